@@ -1,0 +1,98 @@
+# Build conventions shared by every folder.
+#
+#   cvn_add_subdirectories()            add each child folder holding a CMakeLists.txt
+#   cvn_library(name [SHARED] [DEPS ...] [TEST_DEPS ...])
+#       one library per code folder from its *.cpp (not *_test.cpp), and, when the
+#       folder has *_test.cpp files, one test executable "<name>_tests" run by CTest
+#   cvn_platform_facility(name [DEPS ...] [TEST_DEPS ...])
+#       the same for a folder of platform/: its objects go into the one shared
+#       platform library "cvnplat"
+#   cvn_tests(name SOURCES ... DEPS ...) a test executable with explicit sources
+
+include(GoogleTest)
+
+set(CVN_WARNINGS -Wall -Wextra)
+if(CVN_SANITIZE)
+  add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
+  add_link_options(-fsanitize=address,undefined)
+endif()
+if(CVN_TSAN)
+  add_compile_options(-fsanitize=thread -fno-omit-frame-pointer)
+  add_link_options(-fsanitize=thread)
+endif()
+
+find_program(CCACHE_PROGRAM ccache)
+if(CCACHE_PROGRAM)
+  set(CMAKE_C_COMPILER_LAUNCHER ${CCACHE_PROGRAM})
+  set(CMAKE_CXX_COMPILER_LAUNCHER ${CCACHE_PROGRAM})
+endif()
+
+function(cvn_add_subdirectories)
+  file(GLOB children LIST_DIRECTORIES true RELATIVE ${CMAKE_CURRENT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR}/*)
+  list(SORT children)
+  foreach(child ${children})
+    if(IS_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR}/${child} AND EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/${child}/CMakeLists.txt)
+      add_subdirectory(${child})
+    endif()
+  endforeach()
+endfunction()
+
+function(_cvn_sources out_src out_tests)
+  file(GLOB all CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.c)
+  set(src)
+  set(tests)
+  foreach(f ${all})
+    if(f MATCHES "_test\\.cpp$")
+      list(APPEND tests ${f})
+    elseif(NOT f MATCHES "_(bench|fuzz)\\.cpp$")
+      list(APPEND src ${f})
+    endif()
+  endforeach()
+  set(${out_src} ${src} PARENT_SCOPE)
+  set(${out_tests} ${tests} PARENT_SCOPE)
+endfunction()
+
+function(cvn_tests name)
+  cmake_parse_arguments(A "" "" "SOURCES;DEPS" ${ARGN})
+  add_executable(${name} ${A_SOURCES})
+  target_compile_options(${name} PRIVATE ${CVN_WARNINGS})
+  target_link_libraries(${name} PRIVATE ${A_DEPS} GTest::gmock GTest::gtest_main Threads::Threads)
+  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
+    WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
+    PROPERTIES ENVIRONMENT "TZ=UTC;CVN_TEST=1")
+endfunction()
+
+function(cvn_library name)
+  cmake_parse_arguments(A "SHARED;INTERFACE" "" "DEPS;TEST_DEPS" ${ARGN})
+  _cvn_sources(src tests)
+  if(A_INTERFACE OR NOT src)
+    add_library(${name} INTERFACE)
+    target_link_libraries(${name} INTERFACE ${A_DEPS})
+  else()
+    if(A_SHARED)
+      add_library(${name} SHARED ${src})
+    else()
+      add_library(${name} STATIC ${src})
+    endif()
+    target_compile_options(${name} PRIVATE ${CVN_WARNINGS})
+    target_link_libraries(${name} PUBLIC ${A_DEPS})
+  endif()
+  if(tests)
+    cvn_tests(${name}_tests SOURCES ${tests} DEPS ${name} ${A_TEST_DEPS})
+  endif()
+endfunction()
+
+function(cvn_platform_facility name)
+  cmake_parse_arguments(A "" "" "DEPS;TEST_DEPS" ${ARGN})
+  _cvn_sources(src tests)
+  if(src)
+    add_library(plat_${name} OBJECT ${src})
+    target_compile_options(plat_${name} PRIVATE ${CVN_WARNINGS})
+    target_link_libraries(plat_${name} PUBLIC ${A_DEPS})
+    target_sources(cvnplat PRIVATE $<TARGET_OBJECTS:plat_${name}>)
+    target_link_libraries(cvnplat PUBLIC ${A_DEPS})
+  endif()
+  if(tests)
+    cvn_tests(plat_${name}_tests SOURCES ${tests} DEPS cvnplat ${A_TEST_DEPS})
+  endif()
+endfunction()

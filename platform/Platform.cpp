@@ -1,0 +1,4 @@
+// Identity of the platform layer library.
+namespace plat {
+const char* layerName() { return "cvnplat"; }
+}  // namespace plat

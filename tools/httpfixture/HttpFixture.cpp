@@ -250,9 +250,15 @@ void HttpFixture::clearLog() {
   log_.clear();
 }
 
-void HttpFixture::log(Request r) {
+size_t HttpFixture::log(Request r) {
   std::lock_guard<std::mutex> lock(mutex_);
   log_.push_back(std::move(r));
+  return log_.size() - 1;
+}
+
+void HttpFixture::setLoggedBytes(size_t at, uint64_t bytes) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  if (at < log_.size()) log_[at].bodyBytes = bytes;
 }
 
 bool HttpFixture::waitStopped(int ms) {
@@ -385,9 +391,12 @@ void HttpFixture::serve(int fd) {
     std::string h = "HTTP/1.1 " + std::to_string(status) + " " + reason(status) + "\r\n";
     h += "Content-Length: " + std::to_string(body.size()) + "\r\n" + extraHeaders +
          "Connection: close\r\n\r\n";
+    // The entry is logged before the answer goes out, so a client that has its answer
+    // always finds its request in the log.
     req.status = status;
-    if (sendAll(fd, h) && !isHead && sendAll(fd, body)) req.bodyBytes = body.size();
-    log(req);
+    req.bodyBytes = isHead ? 0 : body.size();
+    size_t at = log(req);
+    if (!sendAll(fd, h) || isHead || !sendAll(fd, body)) setLoggedBytes(at, 0);
   };
   auto errorPage = [](int status) {
     return "<html><head><title>" + std::to_string(status) + "</title></head><body><h1>" +
@@ -451,13 +460,15 @@ void HttpFixture::serve(int fd) {
   else
     h += "Content-Length: " + std::to_string(length) + "\r\n";
   h += "Content-Type: application/octet-stream\r\nConnection: close\r\n\r\n";
+  int64_t limit = length;
+  if (faulted && fault.closeAfter >= 0) limit = std::min(limit, fault.closeAfter);
+  req.bodyBytes = isHead ? 0 : static_cast<uint64_t>(limit);
+  size_t at = log(req);
   if (!sendAll(fd, h) || isHead) {
-    log(req);
+    setLoggedBytes(at, 0);
     return;
   }
 
-  int64_t limit = length;
-  if (faulted && fault.closeAfter >= 0) limit = std::min(limit, fault.closeAfter);
   const char* p = body->data() + first;
   constexpr int64_t kBlock = 256 * 1024;
   int64_t sent = 0;
@@ -475,8 +486,7 @@ void HttpFixture::serve(int fd) {
     sent += n;
   }
   if (chunked && sent == length) sendAll(fd, "0\r\n\r\n");
-  req.bodyBytes = static_cast<uint64_t>(sent);
-  log(req);
+  if (sent != limit) setLoggedBytes(at, static_cast<uint64_t>(sent));
 }
 
 }  // namespace cvn::httpfixture

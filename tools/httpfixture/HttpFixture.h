@@ -83,7 +83,8 @@ class HttpFixture {
   bool waitStopped(int ms);  // true when stopping
   std::shared_ptr<const std::string> lookup(const std::string& path, bool& found);
   bool takeFault(const std::string& path, bool consume, Fault& out);
-  void log(Request r);
+  size_t log(Request r);
+  void setLoggedBytes(size_t at, uint64_t bytes);
 
   Options options_;
   std::string error_;

@@ -146,7 +146,7 @@ fs::path PathMap::driveRoot(char16_t letter) {
 }
 
 std::optional<fs::path> PathMap::toHost(std::u16string_view win) {
-  if (!validName(win)) return std::nullopt;
+  if (win.empty() || !validName(win)) return std::nullopt;
   std::u16string full = fullPath(win);
   char16_t letter = full[0];
   if (!isLetter(letter)) return std::nullopt;

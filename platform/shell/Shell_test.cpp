@@ -1,9 +1,17 @@
 // Tests of recorded message boxes and shell requests.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <thread>
 #include <vector>
 
+#include "platform/fs/PathMap.h"
 #include "platform/shell/Shell.h"
 
 namespace plat {
@@ -75,6 +83,33 @@ TEST_F(ShellTest, ShellRequestsAreRecordedNotRun) {
   EXPECT_FALSE(r[1].folder.empty());
   clearShellRequests();
   EXPECT_TRUE(shellRequests().empty());
+}
+
+TEST_F(ShellTest, ProgramsRunOnlyWhenAllowed) {
+  namespace fs = std::filesystem;
+  char tmpl[] = "/tmp/cvnshXXXXXX";
+  std::string dir = ::mkdtemp(tmpl);
+  std::u16string saved = currentFolder();
+  ASSERT_TRUE(setCurrentFolder(PathMap::fromHost(dir)));
+  // A program file as it arrives from an archive: no execute bits, no ".exe".
+  std::ofstream(dir + "/Launcher") << "#!/bin/sh\nprintf '%s|' \"$@\" > out.tmp && mv out.tmp out.txt\n";
+  fs::permissions(dir + "/Launcher", fs::perms::owner_read | fs::perms::owner_write);
+
+  shellOpen(u"", u"Launcher.exe", u"-option", 10);
+  // Not started: starting sets the execute bits first.
+  EXPECT_EQ(fs::status(dir + "/Launcher").permissions() & fs::perms::owner_exec, fs::perms::none);
+  ::setenv("CVN_RUN_PROGRAMS", "1", 1);
+  shellOpen(u"", u"Launcher.exe", u"-option \"two words\" x\\\"y", 10);
+  ::unsetenv("CVN_RUN_PROGRAMS");
+  for (int i = 0; i < 500 && !fs::exists(dir + "/out.txt"); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  std::stringstream got;
+  got << std::ifstream(dir + "/out.txt").rdbuf();
+  EXPECT_EQ(got.str(), "-option|two words|x\"y|");
+  EXPECT_EQ(shellRequests().size(), 2u);
+
+  setCurrentFolder(saved);
+  fs::remove_all(dir);
 }
 
 }  // namespace

@@ -1,0 +1,81 @@
+// Tests of recorded message boxes and shell requests.
+#include <gtest/gtest.h>
+
+#include <thread>
+#include <vector>
+
+#include "platform/shell/Shell.h"
+
+namespace plat {
+namespace {
+
+class ShellTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    clearMessageBoxes();
+    clearShellRequests();
+    setMessageBoxEcho(false);
+  }
+  void TearDown() override {
+    setMessageBoxAnswers(nullptr);
+    setMessageBoxEcho(true);
+  }
+};
+
+TEST_F(ShellTest, BoxesAreRecordedAndGetTheirDefaultButton) {
+  EXPECT_EQ(messageBox(0, u"File Not Found: a.xml", u"File Not Found", kMbOk), kIdOk);
+  struct Case {
+    uint32_t flags;
+    int answer;
+  } cases[] = {
+      {kMbOkCancel, kIdOk},
+      {kMbYesNo, kIdYes},
+      {kMbYesNo | kMbDefButton2, kIdNo},
+      {kMbRetryCancel, kIdRetry},
+      {kMbAbortRetryIgnore | kMbDefButton3, kIdIgnore},
+      {kMbYesNoCancel | kMbIconError, kIdYes},
+  };
+  for (const auto& c : cases) EXPECT_EQ(defaultMessageBoxAnswer(c.flags), c.answer) << c.flags;
+
+  auto boxes = messageBoxes();
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].caption, u"File Not Found");
+  EXPECT_EQ(boxes[0].text, u"File Not Found: a.xml");
+  EXPECT_EQ(boxes[0].answer, kIdOk);
+  clearMessageBoxes();
+  EXPECT_TRUE(messageBoxes().empty());
+}
+
+TEST_F(ShellTest, TestsCanAnswerBoxes) {
+  setMessageBoxAnswers([](const MessageBoxRecord& r) { return r.caption == u"Update" ? kIdNo : kIdOk; });
+  EXPECT_EQ(messageBox(7, u"Install now?", u"Update", kMbYesNo), kIdNo);
+  EXPECT_EQ(messageBox(7, u"x", u"BUG", kMbOk), kIdOk);
+  EXPECT_EQ(messageBoxes()[0].owner, 7u);
+}
+
+TEST_F(ShellTest, BoxesFromSeveralThreadsAreAllRecorded) {
+  std::vector<std::thread> threads;
+  for (int t = 0; t < 4; ++t)
+    threads.emplace_back([] {
+      for (int i = 0; i < 50; ++i) messageBox(0, u"download failed", u"ERROR", kMbOk);
+    });
+  for (auto& t : threads) t.join();
+  EXPECT_EQ(messageBoxes().size(), 200u);
+}
+
+TEST_F(ShellTest, ShellRequestsAreRecordedNotRun) {
+  EXPECT_TRUE(shellOpen(u"open", u"http://example.invalid/pay", u"", 10));
+  EXPECT_TRUE(shellOpen(u"", u"Launcher.exe", u"-option", 10));
+  auto r = shellRequests();
+  ASSERT_EQ(r.size(), 2u);
+  EXPECT_EQ(r[0].verb, u"open");
+  EXPECT_EQ(r[0].target, u"http://example.invalid/pay");
+  EXPECT_EQ(r[0].show, 10);
+  EXPECT_EQ(r[1].params, u"-option");
+  EXPECT_FALSE(r[1].folder.empty());
+  clearShellRequests();
+  EXPECT_TRUE(shellRequests().empty());
+}
+
+}  // namespace
+}  // namespace plat

@@ -33,10 +33,13 @@ constexpr const char* kTextReply1Wrong = "接受信息1失败，应该是0x4010|
 constexpr const char* kTextReply2Wrong = "接受信息2失败，认证失败，或者没有Content";
 constexpr const char* kTextReply2Expected = "接受信息2失败，应该是0x%04X|可是不是，或者没有Content";
 constexpr const char* kTextNeedSecondFactor = "认证成功，还需要后续密宝或者安全卡认证【msg=0x%04X】。";
-constexpr const char* kTextNeedSecondFactorMsg = "%s^$^认证成功，还需要后续密宝或者安全卡认证【msg=0x%04X】。";
+constexpr const char* kTextNeedSecondFactorMsg =
+    "%s^$^认证成功，还需要后续密宝或者安全卡认证【msg=0x%04X】。";
 constexpr const char* kTextNotStatic = "[%s]该帐号尚未通过静态认证";
 
-std::string Ansi(const char* utf8) { return plat::toCodePage(plat::utf8ToUtf16(utf8)); }
+std::string Ansi(const char* utf8) {
+  return plat::toCodePage(plat::utf8ToUtf16(utf8));
+}
 
 // printf into the ANSI form of a UTF-8 template.
 std::string AnsiFormat(const char* utf8Template, ...) {
@@ -61,7 +64,9 @@ std::string Reversed(std::string s) {
   return s;
 }
 
-std::string Cut(const char* text, size_t maxLen) { return text ? std::string(text, strnlen(text, maxLen)) : std::string(); }
+std::string Cut(const char* text, size_t maxLen) {
+  return text ? std::string(text, strnlen(text, maxLen)) : std::string();
+}
 
 std::string TickText() {
   char buf[16];
@@ -129,9 +134,11 @@ int AuthEngine::Exchange(UdpHeader& header, uint8_t* payload, size_t* length, co
   client.Initialize(address ? address : m_defaultAddress.c_str(), port ? port : m_defaultPort.c_str(),
                     m_hostName.c_str(), m_nRecvTimeOut);
   UdpPacket packet;
-  if (packet.Compose(header, request.data(), request.size()) != 0) return fail(Ansi(kTextCombineFailed), kBuildFailed);
+  if (packet.Compose(header, request.data(), request.size()) != 0)
+    return fail(Ansi(kTextCombineFailed), kBuildFailed);
   int err = 0;
-  if (client.Send(packet, packet.size(), &err) != 0) return fail(AnsiFormat(kTextSendFailed, err), kSendFailed);
+  if (client.Send(packet, packet.size(), &err) != 0)
+    return fail(AnsiFormat(kTextSendFailed, err), kSendFailed);
   switch (client.Receive(1024)) {
     case 0:
       break;
@@ -148,8 +155,8 @@ int AuthEngine::Exchange(UdpHeader& header, uint8_t* payload, size_t* length, co
   return 0;
 }
 
-int AuthEngine::RequestSessionKey(const char* account, const char* port, size_t maxKey, std::string* sessionKey,
-                                  std::string* failText) {
+int AuthEngine::RequestSessionKey(const char* account, const char* port, size_t maxKey,
+                                  std::string* sessionKey, std::string* failText) {
   RequestPayload req;
   if (account && !CombineMessage(req, account)) {
     *failText = Ansi(kTextCombineFailed);
@@ -192,7 +199,8 @@ std::vector<std::string> AuthEngine::DecipherContent(const std::string& content,
   return SplitReplyFields(plain.data(), static_cast<size_t>(n));
 }
 
-void AuthEngine::StoreStaticFields(bool isNew, const std::string& account, const std::vector<std::string>& fields) {
+void AuthEngine::StoreStaticFields(bool isNew, const std::string& account,
+                                   const std::vector<std::string>& fields) {
   size_t count = isNew ? 10 : 9;
   if (fields.size() != count || fields[0].empty()) return;
   const int* widths = isNew ? kNewWidths : kOldWidths;
@@ -218,7 +226,8 @@ std::string AuthEngine::RecordField(bool isNew, const std::string& account, size
   return it->second->fields[index];
 }
 
-bool AuthEngine::HasMark(std::map<std::string, std::string>& map, CEasyLock& lock, const std::string& account) {
+bool AuthEngine::HasMark(std::map<std::string, std::string>& map, CEasyLock& lock,
+                         const std::string& account) {
   CEasyLockGuard guard(lock);
   auto it = map.find(account);
   return it != map.end() && !it->second.empty();
@@ -233,7 +242,8 @@ void AuthEngine::SetMark(std::map<std::string, std::string>& map, CEasyLock& loc
 std::string AuthEngine::TokenFallbackKey() const {
   std::u16string def = plat::utf8ToUtf16(std::string(cvn::kTokenFallbackKey));
   if (m_szConfigPath.empty()) return std::string(cvn::kTokenFallbackKey);
-  return plat::toCodePage(plat::Profile::read(plat::fromCodePage(m_szConfigPath), u"Token", u"FallbackKey", def, 260));
+  return plat::toCodePage(
+      plat::Profile::read(plat::fromCodePage(m_szConfigPath), u"Token", u"FallbackKey", def, 260));
 }
 
 std::string AuthEngine::BuildToken(bool isNew, const std::string& account) {
@@ -265,13 +275,18 @@ std::string AuthEngine::BuildToken(bool isNew, const std::string& account) {
   full.pop_back();
   if (!encipher(PackFields(full), &shortCipher)) return Ansi(kTextEncryptFailed);
   std::string content = Base64Encode(shortCipher.data(), shortCipher.size());
-  std::string xml = "<Token><Content>" + content + "</Content><Signature>" + signature + "</Signature></Token>";
+  std::string xml =
+      "<Token><Content>" + content + "</Content><Signature>" + signature + "</Signature></Token>";
   if (xml.size() > 2047) xml.resize(2047);
   return xml;
 }
 
-std::string AuthEngine::MakeToken(const std::string& account) { return BuildToken(false, account); }
-std::string AuthEngine::MakeTokenNew(const std::string& account) { return BuildToken(true, account); }
+std::string AuthEngine::MakeToken(const std::string& account) {
+  return BuildToken(false, account);
+}
+std::string AuthEngine::MakeTokenNew(const std::string& account) {
+  return BuildToken(true, account);
+}
 
 int AuthEngine::LoginStatic(const char* account, const char* password, const char* appId, char* out,
                             const char* host, const char* port) {
@@ -302,7 +317,8 @@ int AuthEngine::StaticStep(bool isNew, const char* account, const char* password
   try {
     const std::string rsk = Reversed(sk);
     std::string fieldA, fieldB;
-    if (!Encipher(rsk, account, &fieldA) || !Encipher(Md5Hex(password), std::string(account) + rsk, &fieldB)) {
+    if (!Encipher(rsk, account, &fieldA) ||
+        !Encipher(Md5Hex(password), std::string(account) + rsk, &fieldB)) {
       SetOut(out, Ansi(kTextEncryptFailed));
       return kBuildFailed;
     }
@@ -344,8 +360,10 @@ int AuthEngine::StaticStep(bool isNew, const char* account, const char* password
       SetOut(out, FormatReply(packed.data(), packed.size(), code));
     } else {
       SetMark(m_mapStaticPassed, Lock(m_lockStaticPassed), account, TickText());
-      if (code == base + 6) SetOut(out, AnsiFormat(kTextNeedSecondFactor, code));
-      else SetOut(out, AnsiFormat(kTextNeedSecondFactorMsg, fields[0].c_str(), code));
+      if (code == base + 6)
+        SetOut(out, AnsiFormat(kTextNeedSecondFactor, code));
+      else
+        SetOut(out, AnsiFormat(kTextNeedSecondFactorMsg, fields[0].c_str(), code));
     }
     return code;
   } catch (...) {
@@ -374,8 +392,9 @@ int AuthEngine::LoginECardNew(const char* account, const char* cardPassword, con
   return SecondFactorStep(0x5200, account, cardPassword, cardType, nullptr, out, host, port);
 }
 
-int AuthEngine::SecondFactorStep(uint16_t requestCode, const char* account, const char* secret, const char* type,
-                                 const char* challenge, char* out, const char* host, const char* port) {
+int AuthEngine::SecondFactorStep(uint16_t requestCode, const char* account, const char* secret,
+                                 const char* type, const char* challenge, char* out, const char* host,
+                                 const char* port) {
   const bool ekey = requestCode == 0x4700 || requestCode == 0x5100;
   const bool isNew = requestCode == 0x5100 || requestCode == 0x5200;
   if (!account || !secret || !type || (ekey && !challenge)) return kArgumentMissing;
@@ -460,8 +479,8 @@ int AuthEngine::GetUSBEkeyChallenge(char* out, const char* host, const char* por
   }
 }
 
-int AuthEngine::LoginUSBEkey(const char* serialNo, const char* challenge, const char* usbEkey, const char* automatic,
-                             char* out, const char* host, const char* port) {
+int AuthEngine::LoginUSBEkey(const char* serialNo, const char* challenge, const char* usbEkey,
+                             const char* automatic, char* out, const char* host, const char* port) {
   try {
     ResolveServer(host);
     std::string sk, failText;
@@ -503,8 +522,12 @@ int AuthEngine::LoginUSBEkey(const char* serialNo, const char* challenge, const 
   }
 }
 
-int AuthEngine::GetOneToken(const char* account, char* out) { return TokenStep(false, account, out); }
-int AuthEngine::GetOneTokenNew(const char* account, char* out) { return TokenStep(true, account, out); }
+int AuthEngine::GetOneToken(const char* account, char* out) {
+  return TokenStep(false, account, out);
+}
+int AuthEngine::GetOneTokenNew(const char* account, char* out) {
+  return TokenStep(true, account, out);
+}
 
 int AuthEngine::TokenStep(bool isNew, const char* account, char* out) {
   if (!account || !out) return kArgumentMissing;

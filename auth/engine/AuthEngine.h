@@ -52,14 +52,14 @@ class AuthEngine {
 
   int LoginStatic(const char* account, const char* password, const char* appId, char* out, const char* host,
                   const char* port);
-  int LoginStaticNew(const char* account, const char* password, const char* appId, const char* area, char* out,
-                     const char* host, const char* port);
+  int LoginStaticNew(const char* account, const char* password, const char* appId, const char* area,
+                     char* out, const char* host, const char* port);
   int LoginEKey(const char* account, const char* ekeyPassword, const char* ekeyType, const char* challenge,
                 char* out, const char* host, const char* port);
   int LoginEKeyNew(const char* account, const char* ekeyPassword, const char* ekeyType, const char* challenge,
                    char* out, const char* host, const char* port);
-  int LoginECard(const char* account, const char* cardPassword, const char* cardType, char* out, const char* host,
-                 const char* port);
+  int LoginECard(const char* account, const char* cardPassword, const char* cardType, char* out,
+                 const char* host, const char* port);
   int LoginECardNew(const char* account, const char* cardPassword, const char* cardType, char* out,
                     const char* host, const char* port);
   int GetUSBEkeyChallenge(char* out, const char* host, const char* port);

@@ -39,8 +39,10 @@ std::string FormatReply(const uint8_t* buf, size_t length, int code) {
       bool prevNul = length >= 2 && buf[length - 2] == 0;
       if (!prevNul) break;
     }
-    if (b == 0) out += "^$^";
-    else out.push_back(static_cast<char>(b));
+    if (b == 0)
+      out += "^$^";
+    else
+      out.push_back(static_cast<char>(b));
   }
   if (out.size() > kMaxText) out.resize(kMaxText);
   return out;

@@ -17,10 +17,16 @@ std::string Lower(std::string s) {
   return s;
 }
 
-std::string JoinKey(const std::string& section, const std::string& key) { return section + "^" + key; }
+std::string JoinKey(const std::string& section, const std::string& key) {
+  return section + "^" + key;
+}
 
-std::u16string Wide(const std::string& s) { return plat::fromCodePage(s); }
-std::string Narrow(const std::u16string& s) { return plat::toCodePage(s); }
+std::u16string Wide(const std::string& s) {
+  return plat::fromCodePage(s);
+}
+std::string Narrow(const std::u16string& s) {
+  return plat::toCodePage(s);
+}
 
 }  // namespace
 
@@ -84,8 +90,10 @@ void CWorker::Stop() {
 
 void CWorker::Run() {
   for (;;) {
-    if (waitMs_ > 0) event_.wait(waitMs_);
-    else if (waitMs_ < 0) event_.wait(-1);
+    if (waitMs_ > 0)
+      event_.wait(waitMs_);
+    else if (waitMs_ < 0)
+      event_.wait(-1);
     if (stop_) return;
     try {
       if (callback_) callback_(user_);
@@ -118,7 +126,8 @@ void CWorkerPool::StopAll() {
 }
 
 int CWorkerPool::runningCount() const {
-  return static_cast<int>(std::count_if(workers_.begin(), workers_.end(), [](const auto& w) { return w->running(); }));
+  return static_cast<int>(
+      std::count_if(workers_.begin(), workers_.end(), [](const auto& w) { return w->running(); }));
 }
 
 bool CDBMutiLink::Execute(const std::string&) {

@@ -14,11 +14,14 @@ namespace {
 
 std::vector<uint8_t> Hex(const char* s) {
   std::vector<uint8_t> out;
-  for (size_t i = 0; s[i] && s[i + 1]; i += 2) out.push_back(static_cast<uint8_t>(std::stoul(std::string(s + i, 2), nullptr, 16)));
+  for (size_t i = 0; s[i] && s[i + 1]; i += 2)
+    out.push_back(static_cast<uint8_t>(std::stoul(std::string(s + i, 2), nullptr, 16)));
   return out;
 }
 
-std::vector<uint8_t> Bytes(std::string_view s) { return std::vector<uint8_t>(s.begin(), s.end()); }
+std::vector<uint8_t> Bytes(std::string_view s) {
+  return std::vector<uint8_t>(s.begin(), s.end());
+}
 
 // Reference: DES through OpenSSL's byte-oriented ECB call, words exchanged as byte ranges.
 void RefDes(const uint8_t* key8, uint8_t* block8, bool encrypt) {
@@ -219,8 +222,13 @@ TEST(Base64, Rfc4648VectorsAndDecodingRules) {
   struct Case {
     const char* plain;
     const char* coded;
-  } cases[] = {{"", ""},         {"f", "Zg=="},         {"fo", "Zm8="},        {"foo", "Zm9v"},
-               {"foob", "Zm9vYg=="}, {"fooba", "Zm9vYmE="}, {"foobar", "Zm9vYmFy"}};
+  } cases[] = {{"", ""},
+               {"f", "Zg=="},
+               {"fo", "Zm8="},
+               {"foo", "Zm9v"},
+               {"foob", "Zm9vYg=="},
+               {"fooba", "Zm9vYmE="},
+               {"foobar", "Zm9vYmFy"}};
   for (const auto& c : cases) {
     std::string_view p(c.plain);
     EXPECT_EQ(Base64Encode(reinterpret_cast<const uint8_t*>(p.data()), p.size()), c.coded);
@@ -234,8 +242,8 @@ TEST(Base64, Rfc4648VectorsAndDecodingRules) {
     EXPECT_EQ(std::string(out.begin(), out.end()), p);
   }
   std::vector<uint8_t> out;
-  EXPECT_EQ(Base64Decode("Zm9v<Content>", &out), 3u);   // stops at the first foreign character
-  EXPECT_EQ(Base64Decode("Zm9vY", &out), 3u);           // a lone last character carries no byte
+  EXPECT_EQ(Base64Decode("Zm9v<Content>", &out), 3u);  // stops at the first foreign character
+  EXPECT_EQ(Base64Decode("Zm9vY", &out), 3u);          // a lone last character carries no byte
   EXPECT_EQ(Base64Decode("!Zm9v", &out), 0u);
   std::vector<uint8_t> binary(256);
   for (int i = 0; i < 256; ++i) binary[static_cast<size_t>(i)] = static_cast<uint8_t>(255 - i);

@@ -1,20 +1,19 @@
 // The UDP transport: socket set-up, one send, one reply, trace lines, local identity.
 #include "auth/engine/UdpClient.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <chrono>
 #include <climits>
-#include <cstring>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <filesystem>
 #include <mutex>
 #include <vector>
 
-#include "auth/engine/TracePath.h"
 #include "include/common/ProtocolConstants.h"
+#include "platform/fs/Files.h"
+#include "platform/fs/PathMap.h"
 
 namespace {
 
@@ -158,12 +157,11 @@ std::string GetMacAddress() {
 }
 
 void WriteUdpTrace(const std::string& text) {
-  std::string path = UdpTraceHostPath();
-  if (path.empty()) return;
-  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
-  if (fd < 0) return;
+  // The drive exists on any computer, the file may not: create the drive's folder only.
+  std::error_code ec;
+  std::filesystem::create_directories(plat::PathMap::driveRoot(u'c'), ec);
+  auto file = plat::File::open(u"c:\\PnxUdpServer.log", plat::File::Mode::OpenAlways);
+  if (!file) return;
   // Written from the first byte on; whatever a longer earlier text left behind stays.
-  ssize_t w = ::pwrite(fd, text.data(), text.size(), 0);
-  (void)w;
-  ::close(fd);
+  file->write(text.data(), text.size());
 }

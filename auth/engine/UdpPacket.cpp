@@ -16,12 +16,18 @@ void Put32(uint8_t* p, uint32_t v) {
   Put16(p, static_cast<uint16_t>(v >> 16));
   Put16(p + 2, static_cast<uint16_t>(v));
 }
-uint16_t Get16(const uint8_t* p) { return static_cast<uint16_t>(p[0] << 8 | p[1]); }
-uint32_t Get32(const uint8_t* p) { return static_cast<uint32_t>(Get16(p)) << 16 | Get16(p + 2); }
+uint16_t Get16(const uint8_t* p) {
+  return static_cast<uint16_t>(p[0] << 8 | p[1]);
+}
+uint32_t Get32(const uint8_t* p) {
+  return static_cast<uint32_t>(Get16(p)) << 16 | Get16(p + 2);
+}
 
 }  // namespace
 
-uint32_t UdpPacket::NextSequence() { return ++g_sequence; }
+uint32_t UdpPacket::NextSequence() {
+  return ++g_sequence;
+}
 
 UdpHeader UdpPacket::DecodeHeader(const uint8_t* b) {
   UdpHeader h;

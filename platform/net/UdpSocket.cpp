@@ -2,8 +2,6 @@
 #include "platform/net/UdpSocket.h"
 
 #include <arpa/inet.h>
-#include <cerrno>
-#include <cstdio>
 #include <ifaddrs.h>
 #include <net/if.h>
 #include <netdb.h>
@@ -13,6 +11,8 @@
 #include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <unistd.h>
+#include <cerrno>
+#include <cstdio>
 
 #include <climits>
 #include <cstring>
@@ -116,8 +116,8 @@ int UdpSocket::peekNext(Ipv4Endpoint* from) {
   sockaddr_in sa{};
   socklen_t len = sizeof sa;
   char probe;
-  ssize_t n = ::recvfrom(fd_, &probe, 1, MSG_PEEK | MSG_TRUNC | MSG_DONTWAIT, reinterpret_cast<sockaddr*>(&sa),
-                         &len);
+  ssize_t n =
+      ::recvfrom(fd_, &probe, 1, MSG_PEEK | MSG_TRUNC | MSG_DONTWAIT, reinterpret_cast<sockaddr*>(&sa), &len);
   if (n < 0) return -1;
   if (from) *from = fromSockaddr(sa);
   return n > INT_MAX ? INT_MAX : static_cast<int>(n);

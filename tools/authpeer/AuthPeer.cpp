@@ -91,7 +91,8 @@ AuthPeer::AuthPeer(uint32_t bindAddr, uint16_t port) : addr_(bindAddr) {
   sock_ = plat::UdpSocket::bind({bindAddr, port}, &err);
   if (!sock_) throw std::runtime_error("authpeer cannot bind: error " + std::to_string(err));
   foreign_ = plat::UdpSocket::bind({bindAddr, 0}, &err);
-  if (!foreign_) throw std::runtime_error("authpeer cannot bind its second port: error " + std::to_string(err));
+  if (!foreign_)
+    throw std::runtime_error("authpeer cannot bind its second port: error " + std::to_string(err));
   port_ = sock_->localEndpoint().port;
   thread_ = std::thread([this] { Serve(); });
 }
@@ -273,7 +274,8 @@ std::vector<uint8_t> AuthPeer::Answer(const Request& req, uint16_t* code) {
       }
       *code = isNew ? acc->staticNewReply : acc->staticReply;
       AppendField(&p, acc->staticMessage);
-      AppendField(&p, "<Token><Content>" + ContentOf(isNew ? acc->recordNew : acc->record, Reversed(f[2]), false) +
+      AppendField(&p, "<Token><Content>" +
+                          ContentOf(isNew ? acc->recordNew : acc->record, Reversed(f[2]), false) +
                           "</Content></Token>");
       return p;
     }
@@ -287,8 +289,10 @@ std::vector<uint8_t> AuthPeer::Answer(const Request& req, uint16_t* code) {
       Account* acc = findBySession(f[2], f[0]);
       if (!acc) return refuse(c + 0x11, "unknown session");
       std::string name = DecipherField(f[0], Reversed(f[2]));
-      uint16_t ok = c == kEKey ? acc->ekeyReply : c == kEKeyNew ? acc->ekeyNewReply
-                                                    : c == kECard ? acc->cardReply : acc->cardNewReply;
+      uint16_t ok = c == kEKey      ? acc->ekeyReply
+                    : c == kEKeyNew ? acc->ekeyNewReply
+                    : c == kECard   ? acc->cardReply
+                                    : acc->cardNewReply;
       std::string secret = DecipherField(f[1], name);
       bool good = ekey ? (secret == "1#" + acc->ekeyPassword && f[4].rfind("1#", 0) == 0)
                        : secret == acc->cardPassword;
@@ -306,7 +310,8 @@ std::vector<uint8_t> AuthPeer::Answer(const Request& req, uint16_t* code) {
       std::string serial = DecipherField(f[0], rsk);
       auto it = usbKeys_.find(serial);
       if (it == usbKeys_.end()) return refuse(0x4A11, "unknown key");
-      if (DecipherField(f[1], rsk) != "1#" + challenge_ || DecipherField(f[2], rsk) != "1#" + it->second.answer) {
+      if (DecipherField(f[1], rsk) != "1#" + challenge_ ||
+          DecipherField(f[2], rsk) != "1#" + it->second.answer) {
         return refuse(0x4A12, "wrong answer");
       }
       auto acc = accounts_.find(it->second.account);

@@ -62,10 +62,10 @@ struct UsbKey {
 
 enum class Fault {
   None,
-  Silence,           // no reply at all
-  OverLong,          // the reply padded to a 1,024-byte datagram
-  ShortReply,        // a 12-byte datagram
-  ForeignPortFirst,  // a bogus reply from another port, then the real one
+  Silence,               // no reply at all
+  OverLong,              // the reply padded to a 1,024-byte datagram
+  ShortReply,            // a 12-byte datagram
+  ForeignPortFirst,      // a bogus reply from another port, then the real one
   ContentOneFieldShort,  // the Content carries one field less than the record
 };
 

@@ -13,7 +13,9 @@
 
 namespace {
 volatile std::sig_atomic_t g_stop = 0;
-void OnSignal(int) { g_stop = 1; }
+void OnSignal(int) {
+  g_stop = 1;
+}
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -34,8 +36,9 @@ int main(int argc, char** argv) {
     } else if (a == "--second-factor") {
       secondFactor = true;
     } else {
-      std::fprintf(stderr,
-                   "usage: authpeer [--bind 127.0.0.x] [--port N] [--account NAME:PASSWORD]... [--second-factor]\n");
+      std::fprintf(
+          stderr,
+          "usage: authpeer [--bind 127.0.0.x] [--port N] [--account NAME:PASSWORD]... [--second-factor]\n");
       return 2;
     }
   }

@@ -346,20 +346,56 @@ bool writeAll(std::u16string_view path, std::span<const uint8_t> bytes) {
   return f && f->write(bytes.data(), bytes.size());
 }
 
+namespace {
+
+// The C stream's operations go through a File, so stdio users see the same semantics
+// and the same fault injection (a buffered stream writes when its buffer is flushed).
+ssize_t cookieRead(void* c, char* buf, size_t n) {
+  return static_cast<ssize_t>(static_cast<File*>(c)->read(buf, n));
+}
+ssize_t cookieWrite(void* c, const char* buf, size_t n) {
+  return static_cast<File*>(c)->write(buf, n) ? static_cast<ssize_t>(n) : -1;
+}
+int cookieSeek(void* c, off64_t* pos, int whence) {
+  auto* f = static_cast<File*>(c);
+  File::Origin o = whence == SEEK_SET   ? File::Origin::Begin
+                   : whence == SEEK_CUR ? File::Origin::Current
+                                        : File::Origin::End;
+  if (!f->seek(*pos, o)) return -1;
+  *pos = f->tell();
+  return 0;
+}
+int cookieClose(void* c) {
+  delete static_cast<File*>(c);
+  return 0;
+}
+
+}  // namespace
+
 std::FILE* openStd(std::u16string_view path, const char* mode) {
   if (mode == nullptr || (mode[0] != 'r' && mode[0] != 'w' && mode[0] != 'a')) return nullptr;
-  bool writes = mode[0] != 'r' || std::strchr(mode, '+') != nullptr;
-  auto h = host(path);
-  if (!h || injected(Op::Open, writes)) return nullptr;
-  struct stat st;
-  if (::stat(h->c_str(), &st) == 0) {
-    if (S_ISDIR(st.st_mode)) return nullptr;
-    if (writes && (st.st_mode & S_IWUSR) == 0) return nullptr;
+  bool plus = std::strchr(mode, '+') != nullptr;
+  int flags = 0;
+  switch (mode[0]) {
+    case 'r':
+      flags = plus ? O_RDWR : O_RDONLY;
+      break;
+    case 'w':
+      flags = (plus ? O_RDWR : O_WRONLY) | O_CREAT | O_TRUNC;
+      break;
+    case 'a':
+      flags = (plus ? O_RDWR : O_WRONLY) | O_CREAT | O_APPEND;
+      break;
   }
-  std::string m(mode);
-  m.erase(std::remove(m.begin(), m.end(), 't'), m.end());
-  if (m.find('e') == std::string::npos) m.push_back('e');  // close on exec
-  return std::fopen(h->c_str(), m.c_str());
+  if (std::strchr(mode, 'x') != nullptr) flags |= O_EXCL;
+  std::unique_ptr<File> f = File::openFlags(path, flags);
+  if (!f) return nullptr;
+  cookie_io_functions_t io{cookieRead, cookieWrite, cookieSeek, cookieClose};
+  std::string m(1, mode[0]);
+  if (plus) m.push_back('+');
+  std::FILE* fp = ::fopencookie(f.get(), m.c_str(), io);
+  if (fp) f.release();
+  return fp;
 }
 
 }  // namespace files
@@ -391,7 +427,12 @@ std::unique_ptr<File> File::open(std::u16string_view path, Mode mode) {
       flags |= O_WRONLY | O_CREAT | O_APPEND;
       break;
   }
-  bool writes = mode != Mode::Read;
+  return openFlags(path, flags);
+}
+
+std::unique_ptr<File> File::openFlags(std::u16string_view path, int flags) {
+  flags |= O_CLOEXEC;
+  bool writes = (flags & O_ACCMODE) != O_RDONLY;
   auto h = PathMap::toHost(path);
   if (!h || files::injected(Op::Open, writes)) return nullptr;
   struct stat st;

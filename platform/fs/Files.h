@@ -53,7 +53,9 @@ bool maskMatches(std::u16string_view name, std::u16string_view mask);
 std::optional<std::vector<uint8_t>> readAll(std::u16string_view path);
 bool writeAll(std::u16string_view path, std::span<const uint8_t> bytes);  // create or truncate
 
-// A C stream on the file ("rb", "wb", "ab", "r+b", "w+b", "a+b"), for code that wants stdio.
+// A C stream on the file ("rb", "wb", "ab", "r+b", "w+b", "a+b", "x"), for code that wants
+// stdio; it has the semantics and fault injection of File (its buffer reaches the file
+// when flushed, so a failed write shows at fflush/fclose).
 std::FILE* openStd(std::u16string_view path, const char* mode);
 
 // Fault injection.
@@ -104,6 +106,8 @@ class File {
   const std::u16string& path() const { return path_; }
 
  private:
+  friend std::FILE* files::openStd(std::u16string_view, const char*);
+  static std::unique_ptr<File> openFlags(std::u16string_view path, int posixFlags);
   File(int fd, std::u16string path) : fd_(fd), path_(std::move(path)) {}
   int fd_;
   std::u16string path_;

@@ -1,5 +1,6 @@
 // Tests of the file-system facility: path mapping, case-insensitive lookup, Windows file
 // semantics, listing order, fault injection, INI profiles and the file registry.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -8,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <thread>
 
 #include "platform/core/Config.h"
 #include "platform/core/Utf.h"
@@ -159,6 +161,30 @@ TEST_F(FilesTest, ReadWriteSeekWithSixtyFourBitOffsets) {
   EXPECT_EQ(get("log.txt"), "one two");
 }
 
+TEST_F(FilesTest, CStreamsReadWriteAndSeek) {
+  std::FILE* f = files::openStd(win(u"Replay.rep"), "w+b");
+  ASSERT_TRUE(f);
+  EXPECT_EQ(std::fwrite("0123456789", 1, 10, f), 10u);
+  ASSERT_EQ(fseeko(f, 5'000'000'000LL, SEEK_SET), 0);
+  EXPECT_EQ(std::fwrite("end", 1, 3, f), 3u);
+  EXPECT_EQ(ftello(f), 5'000'000'003LL);
+  ASSERT_EQ(fseeko(f, 4, SEEK_SET), 0);
+  char buf[3];
+  EXPECT_EQ(std::fread(buf, 1, 3, f), 3u);
+  EXPECT_EQ(std::string(buf, 3), "456");
+  EXPECT_EQ(std::fclose(f), 0);
+  EXPECT_EQ(files::size(win(u"replay.REP")), 5'000'000'003LL);
+
+  std::FILE* a = files::openStd(win(u"replay.rep"), "ab");
+  ASSERT_TRUE(a);
+  std::fputs("!", a);
+  std::fclose(a);
+  EXPECT_EQ(files::size(win(u"replay.rep")), 5'000'000'004LL);
+  EXPECT_FALSE(files::openStd(win(u"replay.rep"), "wxb"));
+  EXPECT_FALSE(files::openStd(win(u"none.rep"), "rb"));
+  EXPECT_FALSE(files::openStd(win(u"no\\folder.rep"), "wb"));
+}
+
 TEST_F(FilesTest, FilesAreSharedBetweenOpenHandles) {
   auto w = File::open(win(u"Log.htm"), File::Mode::CreateAlways);
   auto r = File::open(win(u"log.htm"), File::Mode::Read);
@@ -189,6 +215,9 @@ TEST_F(FilesTest, RemoveRefusesReadOnlyFilesFoldersAndRunningPrograms) {
   // This test program is running: its file is "in use".
   EXPECT_FALSE(files::remove(moduleFileName()));
   EXPECT_TRUE(files::exists(moduleFileName()));
+  EXPECT_FALSE(File::open(moduleFileName(), File::Mode::ReadWrite));
+  EXPECT_TRUE(File::open(moduleFileName(), File::Mode::Read));
+  EXPECT_FALSE(files::exists(u""));
 }
 
 TEST_F(FilesTest, RenameNeverReplacesAnExistingFile) {
@@ -272,6 +301,15 @@ TEST_F(FilesTest, FaultInjectionInterruptsTheNthOperation) {
   std::FILE* fp = files::openStd(win(u"q.dat"), "rb");
   ASSERT_TRUE(fp);
   std::fclose(fp);
+  // C streams go through the same operations: a failed write shows when the buffer is flushed.
+  files::failNth(files::Op::Write, 1);
+  std::FILE* w = files::openStd(win(u"s.dat"), "wb");
+  ASSERT_TRUE(w);
+  EXPECT_EQ(std::fwrite("abc", 1, 3, w), 3u);
+  EXPECT_NE(std::fflush(w), 0);
+  std::fclose(w);
+  EXPECT_EQ(get("s.dat"), "");
+
   files::failNth(files::Op::Flush, 1);
   auto g = File::open(win(u"q.dat"), File::Mode::ReadWrite);
   EXPECT_FALSE(g->flush());
@@ -397,6 +435,42 @@ TEST_F(ProfileTest, KeepsTheFileEncoding) {
   EXPECT_EQ(Profile::read(win(u"u8.ini"), u"a", u"k", u"", 9), u"中");
   EXPECT_TRUE(Profile::write(win(u"u8.ini"), u"a", u"k", u"文"));
   EXPECT_EQ(get("u8.ini"), "\xEF\xBB\xBF[a]\nk=\xE6\x96\x87\n");
+}
+
+TEST_F(ProfileTest, SeesChangesMadeBehindItsBack) {
+  // An old file is kept parsed; a change by another writer (same size, new time) is seen.
+  put("c.ini", "[a]\nk=1\n");
+  std::u16string f = win(u"c.ini");
+  auto age = [&](int seconds) {
+    timespec times[2] = {{0, UTIME_OMIT}, {::time(nullptr) - seconds, 0}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, (host_ + "/c.ini").c_str(), times, 0), 0);
+  };
+  age(100);
+  EXPECT_EQ(Profile::read(f, u"a", u"k", u"", 8), u"1");
+  EXPECT_EQ(Profile::read(f, u"a", u"k", u"", 8), u"1");
+  put("c.ini", "[a]\nk=2\n");
+  age(50);
+  EXPECT_EQ(Profile::read(f, u"a", u"k", u"", 8), u"2");
+  EXPECT_TRUE(Profile::write(f, u"a", u"k", u"3"));
+  EXPECT_EQ(Profile::read(f, u"a", u"k", u"", 8), u"3");
+  fs::remove(host_ + "/c.ini");
+  EXPECT_EQ(Profile::read(f, u"a", u"k", u"gone", 8), u"gone");
+}
+
+TEST_F(ProfileTest, ConcurrentWritersLoseNoUpdate) {
+  // The user-interface thread and the download worker both write settings and read texts.
+  std::u16string f = win(u"shared.ini");
+  auto writer = [&](std::u16string prefix) {
+    for (int i = 0; i < 40; ++i) {
+      std::u16string key = prefix + utf8ToUtf16(std::to_string(i));
+      EXPECT_TRUE(Profile::write(f, u"s", key, key));
+      EXPECT_EQ(Profile::read(f, u"s", key, u"", 64), key);
+    }
+  };
+  std::thread a(writer, u"a"), b(writer, u"b");
+  a.join();
+  b.join();
+  EXPECT_EQ(Profile::keys(f, u"s").size(), 80u);
 }
 
 using RegistryTest = TempFolder;

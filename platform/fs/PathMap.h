@@ -22,7 +22,7 @@ class PathMap {
  public:
   // Absolute, normalised Windows form: "X:\a\b" ("X:\" for a root). No file access.
   static std::u16string fullPath(std::u16string_view win);
-  // The host path for a Windows path; nullopt for an invalid name.
+  // The host path for a Windows path; nullopt for an empty or invalid name.
   static std::optional<std::filesystem::path> toHost(std::u16string_view win);
   // The Windows form of a host path ("" when no drive holds it). Relative host paths start
   // at the process's working folder.

@@ -6,6 +6,9 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <ctime>
+#include <map>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -211,12 +214,68 @@ std::string serialise(const Document& doc) {
   return out;
 }
 
-std::optional<Document> load(std::u16string_view file) {
+// Parsed files, as the Windows profile functions keep the files they read. An entry is
+// used only while the file's identity, size and modification time are unchanged, and
+// only files unchanged for a while are kept: two writes within one tick of the file
+// clock can leave the same modification time. Callers hold profileMutex().
+struct CacheEntry {
+  dev_t dev;
+  ino_t ino;
+  off_t size;
+  timespec mtime;
+  int codePage;  // ANSI files are decoded with the code page of the moment
+  std::shared_ptr<const Document> doc;
+  uint64_t used;
+};
+
+std::map<std::string, CacheEntry>& cache() {
+  static std::map<std::string, CacheEntry> c;
+  return c;
+}
+
+bool sameFile(const CacheEntry& e, const struct stat& st) {
+  return e.codePage == ansiCodePage() && e.dev == st.st_dev && e.ino == st.st_ino && e.size == st.st_size &&
+         e.mtime.tv_sec == st.st_mtim.tv_sec && e.mtime.tv_nsec == st.st_mtim.tv_nsec;
+}
+
+std::shared_ptr<const Document> loadHost(const std::string& path) {
+  static uint64_t clock = 0;
+  auto& c = cache();
+  struct stat st;
+  if (::stat(path.c_str(), &st) != 0 || S_ISDIR(st.st_mode)) {
+    c.erase(path);
+    return nullptr;
+  }
+  auto it = c.find(path);
+  if (it != c.end() && sameFile(it->second, st)) {
+    it->second.used = ++clock;
+    return it->second.doc;
+  }
+  auto bytes = readHost(path);
+  if (!bytes) return nullptr;
+  auto doc = std::make_shared<const Document>(parse(*bytes));
+  timespec now;
+  ::clock_gettime(CLOCK_REALTIME, &now);
+  int64_t ageMs = (now.tv_sec - st.st_mtim.tv_sec) * 1000 + (now.tv_nsec - st.st_mtim.tv_nsec) / 1000000;
+  if (ageMs > 200 && bytes->size() == static_cast<size_t>(st.st_size)) {
+    constexpr size_t kMaxEntries = 32;
+    if (c.size() >= kMaxEntries && c.find(path) == c.end()) {
+      auto oldest = c.begin();
+      for (auto i = c.begin(); i != c.end(); ++i)
+        if (i->second.used < oldest->second.used) oldest = i;
+      c.erase(oldest);
+    }
+    c[path] = CacheEntry{st.st_dev, st.st_ino, st.st_size, st.st_mtim, ansiCodePage(), doc, ++clock};
+  } else {
+    c.erase(path);
+  }
+  return doc;
+}
+
+std::shared_ptr<const Document> load(std::u16string_view file) {
   auto host = PathMap::toHost(file);
-  if (!host) return std::nullopt;
-  auto bytes = readHost(host->string());
-  if (!bytes) return std::nullopt;
-  return parse(*bytes);
+  if (!host) return nullptr;
+  return loadHost(host->string());
 }
 
 // Index of the first section with that name, or -1.
@@ -272,13 +331,14 @@ bool modify(std::u16string_view file, bool createMissing, Change change) {
   if (::stat(path.c_str(), &st) == 0) {
     if (S_ISDIR(st.st_mode) || (st.st_mode & S_IWUSR) == 0) return false;
     mode = st.st_mode & 07777;
-    auto bytes = readHost(path);
-    if (!bytes) return false;
-    doc = parse(*bytes);
+    auto cached = loadHost(path);
+    if (!cached) return false;
+    doc = *cached;
   } else if (!createMissing) {
     return true;
   }
   if (!change(doc)) return true;
+  cache().erase(path);
   return writeHost(path, serialise(doc), mode);
 }
 
@@ -288,7 +348,7 @@ std::u16string Profile::read(std::u16string_view file, std::u16string_view secti
                              std::u16string_view def, size_t capacity) {
   std::u16string_view d = def;
   while (!d.empty() && d.back() == ' ') d.remove_suffix(1);
-  std::optional<Document> doc;
+  std::shared_ptr<const Document> doc;
   {
     std::lock_guard<std::mutex> lock(profileMutex());
     doc = load(file);
@@ -367,7 +427,7 @@ bool Profile::removeSection(std::u16string_view file, std::u16string_view sectio
 
 std::vector<std::u16string> Profile::keys(std::u16string_view file, std::u16string_view section) {
   std::vector<std::u16string> out;
-  std::optional<Document> doc;
+  std::shared_ptr<const Document> doc;
   {
     std::lock_guard<std::mutex> lock(profileMutex());
     doc = load(file);
@@ -388,7 +448,7 @@ std::vector<std::u16string> Profile::keys(std::u16string_view file, std::u16stri
 
 std::vector<std::u16string> Profile::sections(std::u16string_view file) {
   std::vector<std::u16string> out;
-  std::optional<Document> doc;
+  std::shared_ptr<const Document> doc;
   {
     std::lock_guard<std::mutex> lock(profileMutex());
     doc = load(file);

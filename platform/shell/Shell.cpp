@@ -7,10 +7,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <mutex>
 #include <thread>
 
 #include "platform/core/Utf.h"
+#include "platform/fs/Files.h"
 #include "platform/fs/PathMap.h"
 #include "platform/text/Case.h"
 
@@ -39,13 +41,67 @@ bool isUrl(std::u16string_view t) {
   return false;
 }
 
-void openUrl(const std::string& url) {
+bool envIsOne(const char* name) {
+  const char* v = std::getenv(name);
+  return v && std::strcmp(v, "1") == 0;
+}
+
+void spawn(const std::string& program, std::vector<std::string> args, bool searchPath) {
+  std::vector<char*> argv;
+  argv.push_back(const_cast<char*>(program.c_str()));
+  for (auto& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
   pid_t pid;
-  const char* argv[] = {"xdg-open", url.c_str(), nullptr};
-  if (posix_spawnp(&pid, "xdg-open", nullptr, nullptr, const_cast<char* const*>(argv), environ) == 0) {
-    // Reap it in the background; the request's result is not waited for.
-    std::thread([pid] { ::waitpid(pid, nullptr, 0); }).detach();
+  int rc = searchPath ? posix_spawnp(&pid, program.c_str(), nullptr, nullptr, argv.data(), environ)
+                      : posix_spawn(&pid, program.c_str(), nullptr, nullptr, argv.data(), environ);
+  // Reap it in the background; the request's result is not waited for.
+  if (rc == 0) std::thread([pid] { ::waitpid(pid, nullptr, 0); }).detach();
+}
+
+// Parameters split as a Windows program's command line is: blanks separate, double
+// quotes group, a backslash before a quote makes it literal.
+std::vector<std::string> splitParams(std::u16string_view params) {
+  std::vector<std::string> out;
+  std::u16string cur;
+  bool inArg = false, quoted = false;
+  for (size_t i = 0; i < params.size(); ++i) {
+    char16_t c = params[i];
+    if (c == '\\' && i + 1 < params.size() && params[i + 1] == '"') {
+      cur.push_back('"');
+      inArg = true;
+      ++i;
+    } else if (c == '"') {
+      quoted = !quoted;
+      inArg = true;
+    } else if ((c == ' ' || c == '\t') && !quoted) {
+      if (inArg) out.push_back(utf16ToUtf8(cur));
+      cur.clear();
+      inArg = false;
+    } else {
+      cur.push_back(c);
+      inArg = true;
+    }
   }
+  if (inArg) out.push_back(utf16ToUtf8(cur));
+  return out;
+}
+
+// Starts a program file (relative names start at the current folder). Our programs have
+// no ".exe": "Launcher.exe" runs "Launcher" when only that exists. Windows runs any
+// program file, so the execute bits are set first.
+void runProgram(std::u16string_view target, std::u16string_view params) {
+  std::u16string name(target);
+  if (!files::isFile(name) && name.size() > 4 &&
+      equalsNoCase(std::u16string_view(name).substr(name.size() - 4), u".exe"))
+    name.resize(name.size() - 4);
+  auto host = PathMap::toHost(name);
+  if (!host || !files::isFile(name)) return;
+  std::error_code ec;
+  std::filesystem::permissions(*host,
+                               std::filesystem::perms::owner_exec | std::filesystem::perms::group_exec |
+                                   std::filesystem::perms::others_exec,
+                               std::filesystem::perm_options::add, ec);
+  spawn(host->string(), splitParams(params), false);
 }
 
 }  // namespace
@@ -114,8 +170,9 @@ bool shellOpen(std::u16string_view verb, std::u16string_view target, std::u16str
     state().requests.push_back(r);
   }
   if (isUrl(target)) {
-    const char* allow = std::getenv("CVN_OPEN_URLS");
-    if (allow && std::strcmp(allow, "1") == 0) openUrl(utf16ToUtf8(target));
+    if (envIsOne("CVN_OPEN_URLS")) spawn("xdg-open", {utf16ToUtf8(target)}, true);
+  } else if (envIsOne("CVN_RUN_PROGRAMS")) {
+    runProgram(target, params);
   }
   return true;
 }

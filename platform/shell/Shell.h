@@ -6,7 +6,10 @@
 // OK box). Safe to call from any thread.
 //
 // shellOpen: every request is recorded. URLs (http:, https:, mailto:) are handed to
-// xdg-open only when the environment has CVN_OPEN_URLS=1; nothing else is started.
+// xdg-open only when the environment has CVN_OPEN_URLS=1. Program files (relative to the
+// current folder; "X.exe" runs "X" when only that exists) are started, with their execute
+// bits set and the parameters split like a Windows command line, only when the environment
+// has CVN_RUN_PROGRAMS=1. Tests leave both unset.
 #pragma once
 
 #include <cstdint>

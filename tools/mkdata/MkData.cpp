@@ -50,7 +50,8 @@ bool CollectFolder(const std::string& hostFolder, std::vector<PackageFile>& out)
   std::vector<PackageFile> files;
   for (fs::recursive_directory_iterator it(hostFolder, ec), end; !ec && it != end; it.increment(ec)) {
     if (!it->is_regular_file(ec)) continue;
-    std::string name = "\\" + fs::relative(it->path(), hostFolder, ec).generic_string();
+    std::string name(1, '\\');
+    name += fs::relative(it->path(), hostFolder, ec).generic_string();
     std::replace(name.begin(), name.end(), '/', '\\');
     std::ifstream in(it->path(), std::ios::binary);
     PackageFile f{name, ByteBuffer(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>())};

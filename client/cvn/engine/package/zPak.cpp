@@ -344,10 +344,9 @@ bool zPak::ReadPackaged(std::string_view name, ByteBuffer& out) {
   auto it = entries_.find(name);
   if (it == entries_.end()) return false;
   const PatchEntry& e = it->second;
-  ByteBuffer bytes(static_cast<size_t>(e.dataEnd - e.dataStart));
-  if (!bytes.empty() && !pakfile::ReadAt(data_, e.dataStart, bytes.data(), bytes.size())) return false;
-  out = std::move(bytes);
-  return true;
+  // Straight into the caller's buffer, which keeps its capacity from earlier reads.
+  out.resize(static_cast<size_t>(e.dataEnd - e.dataStart));
+  return out.empty() || pakfile::ReadAt(data_, e.dataStart, out.data(), out.size());
 }
 
 bool zPak::ReadLoose(std::string_view name, ByteBuffer& out) {
@@ -356,10 +355,9 @@ bool zPak::ReadLoose(std::string_view name, ByteBuffer& out) {
   std::FILE* f = pakio::Open(pakio::ProgramDir() + pakio::FromAnsi(name), "rb");
   if (!f) return false;
   int64_t size = pakfile::Size(f);
-  ByteBuffer bytes(size > 0 ? static_cast<size_t>(size) : 0);
-  bool ok = size >= 0 && (bytes.empty() || pakfile::ReadAt(f, 0, bytes.data(), bytes.size()));
+  if (size >= 0) out.resize(static_cast<size_t>(size));
+  bool ok = size >= 0 && (out.empty() || pakfile::ReadAt(f, 0, out.data(), out.size()));
   std::fclose(f);
-  if (ok) out = std::move(bytes);
   return ok;
 }
 

@@ -217,7 +217,9 @@ void HttpFixture::removeRoute(const std::string& path) {
   routes_.erase(path);
 }
 
-void HttpFixture::setFault(const std::string& path, const Fault& fault) { setFaults(path, {fault}); }
+void HttpFixture::setFault(const std::string& path, const Fault& fault) {
+  setFaults(path, {fault});
+}
 
 void HttpFixture::setFaults(const std::string& path, std::vector<Fault> faults) {
   std::lock_guard<std::mutex> lock(mutex_);

@@ -24,7 +24,7 @@ struct Fault {
   int redirects = 0;         // answer with this many 302 hops before serving the path
   int64_t pauseAfter = -1;   // after this many body bytes, wait pauseMs before the rest
   int pauseMs = 0;
-  int times = -1;            // number of requests the fault applies to; -1: every request
+  int times = -1;  // number of requests the fault applies to; -1: every request
 };
 
 // One logged request.

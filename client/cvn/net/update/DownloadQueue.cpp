@@ -16,11 +16,8 @@ namespace {
 constexpr char16_t kPulse[] = u"Download Pulse";
 constexpr uint32_t kInstallErrorWaitMs = 50000;
 
-std::u16string W(const std::string& s) { return updateio::FromAnsi(s); }
-
-bool EndsWith(const std::string& s, const char* tail) {
-  size_t n = std::char_traits<char>::length(tail);
-  return s.size() >= n && s.compare(s.size() - n, n, tail) == 0;
+std::u16string W(const std::string& s) {
+  return updateio::FromAnsi(s);
 }
 
 // Case-sensitive "*.ezp" / "*.exe" tests, as the wildcard matcher does them.
@@ -74,7 +71,9 @@ DownloadQueue& GetDownloadQueue() {
   return queue;
 }
 
-DownloadQueue::DownloadQueue() { curl_global_init(CURL_GLOBAL_DEFAULT); }
+DownloadQueue::DownloadQueue() {
+  curl_global_init(CURL_GLOBAL_DEFAULT);
+}
 
 DownloadQueue::~DownloadQueue() {
   std::list<Worker> workers;
@@ -135,8 +134,12 @@ void DownloadQueue::Add(const std::string& url, const std::u16string* targetFold
 }
 
 bool DownloadQueue::Contains(const std::string& url) const {
+  // Requests hold their URL with blanks encoded; so is the one asked about, so that a
+  // name with a blank is found (and not queued again on every look).
+  const std::string encoded = EncodeBlanks(url);
   std::lock_guard<std::recursive_mutex> lock(mutex_);
-  return std::any_of(queue_.begin(), queue_.end(), [&](const DownloadRequest& r) { return r.url == url; });
+  return std::any_of(queue_.begin(), queue_.end(),
+                     [&](const DownloadRequest& r) { return r.url == encoded; });
 }
 
 bool DownloadQueue::Empty() const {
@@ -311,6 +314,14 @@ DownloadQueue::Outcome DownloadQueue::Transfer(DownloadRequest& req, const std::
     std::fclose(req.file);
     req.file = nullptr;
   }
+  long status = 0;
+  curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &status);
+  if (req.append && status == 416 && (rc == CURLE_OK || rc == CURLE_HTTP_RETURNED_ERROR)) {
+    // Nothing is left to fetch: the temporary file holds the whole file already. The
+    // archive check below decides whether it really is the file.
+    rc = CURLE_OK;
+    req.badAnswer = false;
+  }
   if (rc == CURLE_RANGE_ERROR || req.badAnswer) {
     // The server would not continue the temporary file: start it again from nothing.
     updateio::Remove(W(req.tempPath));
@@ -426,7 +437,8 @@ size_t DownloadQueue::WriteRoutine(char* data, size_t size, size_t count, void* 
       f = updateio::Open(W(path), "wb");
     }
     if (!f) {
-      updateio::ShowErrorBox(updateio::LangText(u"DownloadErr_01") + W(path), updateio::LangText(u"DownloadErrTtl"));
+      updateio::ShowErrorBox(updateio::LangText(u"DownloadErr_01") + W(path),
+                             updateio::LangText(u"DownloadErrTtl"));
       plat::exitProcess(-1);
     }
     req->tempPath = path;
@@ -446,7 +458,8 @@ size_t DownloadQueue::WriteRoutine(char* data, size_t size, size_t count, void* 
   curl_easy_getinfo(req->handle, CURLINFO_SIZE_DOWNLOAD_T, &got);
   q->contentLength_ = static_cast<double>(length);
   q->received_ = static_cast<double>(got);
-  if ((std::fabs(req->maxLength) > 0.00001 && req->maxLength < static_cast<double>(length)) || length <= 0) return 0;
+  if ((std::fabs(req->maxLength) > 0.00001 && req->maxLength < static_cast<double>(length)) || length <= 0)
+    return 0;
 
   q->sampleBytes_ += n;
   uint32_t now = plat::clock().millis();
@@ -458,7 +471,8 @@ size_t DownloadQueue::WriteRoutine(char* data, size_t size, size_t count, void* 
     if (req->rateLimit > 0) {
       uint64_t allowance = static_cast<uint64_t>(elapsed / 1000) * req->rateLimit;
       if (q->sampleBytes_ > allowance && q->activeCancel_) {
-        q->Wait(static_cast<uint32_t>((q->sampleBytes_ - allowance) * 1000 / req->rateLimit), *q->activeCancel_);
+        q->Wait(static_cast<uint32_t>((q->sampleBytes_ - allowance) * 1000 / req->rateLimit),
+                *q->activeCancel_);
       }
     }
     q->sampleBytes_ = 0;

@@ -22,20 +22,20 @@ class DownloadQueue;
 
 // One queued download. The queue holds copies; the worker transfers a copy of the front.
 struct DownloadRequest {
-  std::string url;           // as given, every blank replaced by "%20"
-  std::string targetPath;    // target folder (or program folder) + "\" + the URL's file name
-  uint32_t rateLimit = 0;    // bytes per second, 0 = no limit
-  uint8_t merge = 0;         // 1 = merge the downloaded archive into the package
-  uint8_t append = 0;        // 1 = the temporary file is appended to (a resumed transfer)
-  std::string tempPath;      // targetPath + ".sc", possibly with digits appended
-  std::FILE* file = nullptr; // the open temporary file, opened on the first received data
-  int32_t result = 0;        // -1 when stopped because the worker is being cancelled
+  std::string url;            // as given, every blank replaced by "%20"
+  std::string targetPath;     // target folder (or program folder) + "\" + the URL's file name
+  uint32_t rateLimit = 0;     // bytes per second, 0 = no limit
+  uint8_t merge = 0;          // 1 = merge the downloaded archive into the package
+  uint8_t append = 0;         // 1 = the temporary file is appended to (a resumed transfer)
+  std::string tempPath;       // targetPath + ".sc", possibly with digits appended
+  std::FILE* file = nullptr;  // the open temporary file, opened on the first received data
+  int32_t result = 0;         // -1 when stopped because the worker is being cancelled
   DownloadQueue* owner = nullptr;
-  CURL* handle = nullptr;    // the worker's easy handle
-  uint8_t skipOnFailure = 0; // 1 = a failed transfer counts as finished (never set by the client)
-  double maxLength = 0;      // largest accepted content length, 0 = no limit (never set by the client)
-  uint64_t id = 0;           // identifies the request in the queue
-  bool badAnswer = false;    // the server answered with something other than the asked-for body
+  CURL* handle = nullptr;     // the worker's easy handle
+  uint8_t skipOnFailure = 0;  // 1 = a failed transfer counts as finished (never set by the client)
+  double maxLength = 0;       // largest accepted content length, 0 = no limit (never set by the client)
+  uint64_t id = 0;            // identifies the request in the queue
+  bool badAnswer = false;     // the server answered with something other than the asked-for body
 };
 
 class DownloadQueue {
@@ -48,7 +48,7 @@ class DownloadQueue {
   // Queues a URL; the target is the URL's file name in `targetFolder` (a Windows path),
   // or in the program folder when it is absent. Starts the worker when none runs.
   void Add(const std::string& url, const std::u16string* targetFolder, uint32_t rateLimitKb, uint8_t merge);
-  // Whether a request with exactly this URL (after blank encoding) is queued.
+  // Whether a request for this URL is queued (blanks compare equal to "%20").
   bool Contains(const std::string& url) const;
   // Asks the worker to stop and forgets it; a later Add starts a new one.
   void Cancel();

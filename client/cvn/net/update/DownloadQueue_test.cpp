@@ -16,7 +16,24 @@ using cvn::httpfixture::HttpFixture;
 
 class DownloadQueueTest : public ::testing::Test {
  protected:
-  void SetUp() override { ASSERT_TRUE(server.start()) << server.error(); }
+  void SetUp() override {
+    ASSERT_TRUE(server.start()) << server.error();
+    queue.SetStatusRoutine(
+        [this](int32_t arg) {
+          EXPECT_EQ(arg, 7);
+          std::lock_guard<std::mutex> lock(seenMutex);
+          seen.emplace_back(queue.State(), queue.StatusText());
+        },
+        7);
+  }
+
+  // Whether the status routine ever saw a failed attempt whose status text holds `text`.
+  bool SawFailure(const std::u16string& text) {
+    std::lock_guard<std::mutex> lock(seenMutex);
+    for (auto& [state, status] : seen)
+      if (state == 2 && status.find(text) != std::u16string::npos) return true;
+    return false;
+  }
 
   // Waits until the queue has finished `url` (a pulse carrying it was delivered).
   bool WaitFinished(const std::string& url) {
@@ -27,7 +44,9 @@ class DownloadQueueTest : public ::testing::Test {
   HttpFixture server;
   EventRecorder events{{u"Download Pulse"}};
   plat::ScopedVirtualClock clock;  // retry waits pass at once; declared before the queue
-  DownloadQueue queue;             // destroyed first: its workers are joined
+  std::mutex seenMutex;
+  std::vector<std::pair<int32_t, std::u16string>> seen;  // state and status text per status call
+  DownloadQueue queue;                                   // destroyed first: its workers are joined
 };
 
 TEST_F(DownloadQueueTest, PlainModeUnpacksTheMemberOntoTheTargetAndNamesItWithBlanks) {
@@ -129,9 +148,10 @@ TEST_F(DownloadQueueTest, A416ForACompleteTemporaryFileInstallsIt) {
 // Error answers and bodies that are not sound archives are never installed or reported
 // as finished; the request is tried again until the server sends the real file.
 TEST_F(DownloadQueueTest, ErrorPagesAndDamagedArchivesAreNeverInstalled) {
-  const std::string good = PatchBytes("\\x.bin", "good");
+  const std::string content = Noise(4000, 4);
+  const std::string good = PatchBytes("\\x.bin", content);
   std::string damaged = good;
-  damaged[damaged.size() / 2] ^= 0x55;
+  damaged[damaged.size() / 2] ^= 0x55;  // inside the content member's data
   struct Case {
     const char* name;
     std::string body;
@@ -141,7 +161,7 @@ TEST_F(DownloadQueueTest, ErrorPagesAndDamagedArchivesAreNeverInstalled) {
       {"500", good, 500},
       {"html page", "<html><body>Not here</body></html>", 0},
       {"damaged zip", damaged, 0},
-      {"zip without a record", ZipBytes({{"x.bin", Bytes("good")}}), 0},
+      {"zip without a record", ZipBytes({{"x.bin", Bytes(content)}}), 0},
   };
   int n = 0;
   for (const Case& c : cases) {
@@ -156,14 +176,14 @@ TEST_F(DownloadQueueTest, ErrorPagesAndDamagedArchivesAreNeverInstalled) {
     queue.Add(server.url(path), nullptr, 0, 1);
     ASSERT_TRUE(WaitUntil([&] { return server.requestsFor(path).size() >= 3; }));
     EXPECT_EQ(Packaged("\\x.bin"), "<missing>");
-    EXPECT_EQ(queue.State(), 2);
+    EXPECT_TRUE(SawFailure(c.status ? u"x.bin DownloadErr_02 " : u"x.bin DownloadErr_03"));
     EXPECT_EQ(events.count("Download Pulse", server.url(path)), 0);
     EXPECT_TRUE(queue.Contains(server.url(path)));
 
     server.clearFault(path);
     server.setRoute(path, good);
     ASSERT_TRUE(WaitFinished(server.url(path)));
-    EXPECT_EQ(Packaged("\\x.bin"), "good");
+    EXPECT_EQ(Packaged("\\x.bin"), content);
     Vorn::GetzPak().MarkDeleted("\\x.bin");
   }
 }
@@ -175,8 +195,7 @@ TEST_F(DownloadQueueTest, AServerErrorIsRetriedUntilCancelled) {
   server.setRoute("/r/f.txt", ZipBytes({{"f.txt", Bytes("x")}}));
   queue.Add(server.url("/r/f.txt"), nullptr, 0, 0);
   ASSERT_TRUE(WaitUntil([&] { return server.requests().size() >= 3; }));
-  EXPECT_EQ(queue.State(), 2);
-  EXPECT_NE(queue.StatusText().find(u"f.txt DownloadErr_02 "), std::u16string::npos);
+  EXPECT_TRUE(SawFailure(u"f.txt DownloadErr_02 HTTP response code said error"));
   EXPECT_GT(events.count("Download Pulse", ""), 0);
 
   queue.Cancel();
@@ -205,8 +224,10 @@ TEST_F(DownloadQueueTest, CancelStopsARunningTransferAndKeepsItsPrefixForLater) 
 
   auto t0 = std::chrono::steady_clock::now();
   queue.Cancel();
-  ASSERT_TRUE(WaitUntil([&] { return std::filesystem::exists(folder / "big.txt.sc") &&
-                                     std::filesystem::file_size(folder / "big.txt.sc") == 1000; }));
+  ASSERT_TRUE(WaitUntil([&] {
+    return std::filesystem::exists(folder / "big.txt.sc") &&
+           std::filesystem::file_size(folder / "big.txt.sc") == 1000;
+  }));
   EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(3));
   EXPECT_EQ(ReadHost(folder / "big.txt"), "installed");
   EXPECT_EQ(events.count("Download Pulse", server.url("/s/big.txt")), 0);
@@ -247,7 +268,7 @@ TEST_F(DownloadQueueTest, ChunkedAnswersWithoutALengthAreRefused) {
   queue.Add(server.url("/k/f.txt"), nullptr, 0, 0);
   ASSERT_TRUE(WaitUntil([&] { return server.requests().size() >= 2; }));
   EXPECT_FALSE(std::filesystem::exists(folder / "f.txt"));
-  EXPECT_EQ(queue.State(), 2);
+  EXPECT_TRUE(SawFailure(u"f.txt DownloadErr_02 "));
 }
 
 TEST(DownloadQueueText, UrlFileNameAndBlankEncoding) {

@@ -73,7 +73,8 @@ size_t WebWrite(char* data, size_t size, size_t count, void* user) {
   if (std::fabs(task->maxLength) > 0.00001) {
     curl_off_t length = -1;
     curl_easy_getinfo(task->handle, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length);
-    if (static_cast<double>(length) > task->maxLength || static_cast<double>(total) > task->maxLength) return 0;
+    if (static_cast<double>(length) > task->maxLength || static_cast<double>(total) > task->maxLength)
+      return 0;
   }
   return std::fwrite(data, size, count, task->file);
 }
@@ -118,7 +119,12 @@ void RunTask(std::unique_ptr<WebTask> task) {
     }
     long status = 0;
     curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &status);
-    if (rc == CURLE_OK && status == 416) task->badAnswer = true;
+    if (status == 416 && (rc == CURLE_OK || rc == CURLE_HTTP_RETURNED_ERROR)) {
+      // The temporary file is as long as the resource or longer: nothing here proves it is
+      // the resource, so it is dropped and the next request starts afresh.
+      task->badAnswer = true;
+      rc = CURLE_HTTP_RETURNED_ERROR;
+    }
     const std::u16string temp = updateio::FromAnsi(task->tempPath);
     if (rc == CURLE_OK && !task->badAnswer && updateio::FileSize(temp) < 0) {
       // A complete answer with an empty body: the file is empty.

@@ -10,16 +10,6 @@
 #include "include/common/ProtocolConstants.h"
 #include "platform/core/Clock.h"
 
-namespace {
-
-bool IsZeroDigest(const uint8_t d[20]) {
-  for (int i = 0; i < 20; ++i)
-    if (d[i]) return false;
-  return true;
-}
-
-}  // namespace
-
 std::string UrlFolder(const std::string& url) {
   size_t at = url.rfind('/');
   return at == std::string::npos ? url : url.substr(0, at + 1);
@@ -41,6 +31,9 @@ PatchList& GetPatchList() {
 void PatchList::Configure(std::string baseUrl, std::function<void()> idle) {
   baseUrl_ = std::move(baseUrl);
   idle_ = std::move(idle);
+  // Every package read first brings its file up to date.
+  updateio::SetPackageFetchHook(
+      [](const std::string& name) { GetPatchList().FetchNow(updateio::FromAnsi(name), true); });
 }
 
 bool IsPatchEntryOutdated(const Vorn::PatchEntry& entry, bool packageMode) {

@@ -1,7 +1,7 @@
 // The download code's seam onto the platform and the engine.
 #include "client/cvn/net/update/UpdateIo.h"
 
-#include <openssl/sha.h>
+#include <openssl/evp.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -28,7 +28,9 @@ std::string Host(std::u16string_view p) {
 
 }  // namespace
 
-std::FILE* Open(std::u16string_view path, const char* mode) { return std::fopen(Host(path).c_str(), mode); }
+std::FILE* Open(std::u16string_view path, const char* mode) {
+  return std::fopen(Host(path).c_str(), mode);
+}
 
 bool Exists(std::u16string_view path) {
   struct stat st;
@@ -41,7 +43,9 @@ int64_t FileSize(std::u16string_view path) {
   return static_cast<int64_t>(st.st_size);
 }
 
-bool Remove(std::u16string_view path) { return ::unlink(Host(path).c_str()) == 0; }
+bool Remove(std::u16string_view path) {
+  return ::unlink(Host(path).c_str()) == 0;
+}
 
 bool Rename(std::u16string_view from, std::u16string_view to) {
   if (Exists(to)) return false;
@@ -60,13 +64,14 @@ bool CreateFolderPath(std::u16string_view folder) {
 bool FileSha1(std::u16string_view path, uint8_t digest[20]) {
   std::FILE* f = Open(path, "rb");
   if (!f) return false;
-  SHA_CTX ctx;
-  SHA1_Init(&ctx);
+  EVP_MD_CTX* ctx = EVP_MD_CTX_new();
+  EVP_DigestInit_ex(ctx, EVP_sha1(), nullptr);
   unsigned char buf[16384];
   size_t n;
-  while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) SHA1_Update(&ctx, buf, n);
+  while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) EVP_DigestUpdate(ctx, buf, n);
   std::fclose(f);
-  SHA1_Final(digest, &ctx);
+  EVP_DigestFinal_ex(ctx, digest, nullptr);
+  EVP_MD_CTX_free(ctx);
   return true;
 }
 
@@ -83,10 +88,16 @@ std::u16string ProgramDir() {
   return u"Z:" + plat::utf8ToUtf16(exe);
 }
 
-void SetProgramDirForTesting(std::u16string dir) { gProgramDirForTests = std::move(dir); }
+void SetProgramDirForTesting(std::u16string dir) {
+  gProgramDirForTests = std::move(dir);
+}
 
-std::string ToAnsi(std::u16string_view text) { return plat::utf16ToUtf8(text); }
-std::u16string FromAnsi(std::string_view text) { return plat::utf8ToUtf16(text); }
+std::string ToAnsi(std::u16string_view text) {
+  return plat::utf16ToUtf8(text);
+}
+std::u16string FromAnsi(std::string_view text) {
+  return plat::utf8ToUtf16(text);
+}
 
 bool WildcardMatch(std::u16string_view text, std::u16string_view pattern) {
   size_t t = 0, p = 0, star = std::u16string_view::npos, mark = 0;
@@ -108,7 +119,9 @@ bool WildcardMatch(std::u16string_view text, std::u16string_view pattern) {
   return p == pattern.size();
 }
 
-std::u16string LangText(std::u16string_view key) { return std::u16string(key); }
+std::u16string LangText(std::u16string_view key) {
+  return std::u16string(key);
+}
 
 void ShowErrorBox(std::u16string_view text, std::u16string_view caption) {
   std::fprintf(stderr, "[box] %s: %s\n", plat::utf16ToUtf8(caption).c_str(), plat::utf16ToUtf8(text).c_str());
@@ -122,13 +135,21 @@ std::u16string ReadSetting(std::u16string_view, std::u16string_view, std::u16str
   return std::u16string(def);
 }
 
-bool AddFromArchive(std::u16string_view path) { return Vorn::GetzPak().AddFromArchive(path); }
+bool AddFromArchive(std::u16string_view path) {
+  return Vorn::GetzPak().AddFromArchive(path);
+}
 
 bool IsSameFile(const std::string& name, const Vorn::PatchEntry& entry) {
   return Vorn::GetzPak().IsSameFile(name, entry);
 }
 
-void MarkDeleted(const std::string& name) { Vorn::GetzPak().MarkDeleted(name); }
+void MarkDeleted(const std::string& name) {
+  Vorn::GetzPak().MarkDeleted(name);
+}
+
+void SetPackageFetchHook(std::function<void(const std::string& name)> hook) {
+  Vorn::GetzPak().SetFetchHook(std::move(hook));
+}
 
 bool TakeMessage(bool& quit, int& quitCode) {
   plat::Msg msg;
@@ -144,6 +165,8 @@ bool TakeMessage(bool& quit, int& quitCode) {
   return true;
 }
 
-void PostQuit(int code) { plat::windows().postQuit(code); }
+void PostQuit(int code) {
+  plat::windows().postQuit(code);
+}
 
 }  // namespace updateio

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -43,6 +44,8 @@ std::u16string ReadSetting(std::u16string_view section, std::u16string_view key,
 bool AddFromArchive(std::u16string_view path);
 bool IsSameFile(const std::string& name, const Vorn::PatchEntry& entry);
 void MarkDeleted(const std::string& name);
+// Routes every read of a package file through `hook` first (the on-demand fetch).
+void SetPackageFetchHook(std::function<void(const std::string& name)> hook);
 
 // ---- Window messages of the user-interface thread ----
 // Takes one message without waiting, translates and dispatches it. Returns whether there

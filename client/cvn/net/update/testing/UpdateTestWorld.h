@@ -38,7 +38,9 @@ inline void WriteHost(const std::filesystem::path& p, const std::string& bytes) 
   std::ofstream(p, std::ios::binary) << bytes;
 }
 
-inline Vorn::ByteBuffer Bytes(const std::string& s) { return Vorn::ByteBuffer(s.begin(), s.end()); }
+inline Vorn::ByteBuffer Bytes(const std::string& s) {
+  return Vorn::ByteBuffer(s.begin(), s.end());
+}
 
 // A temporary program folder (host path and its "Z:\..." form) with the package
 // "\cvn" mounted in it.

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <thread>
 
 #include "platform/core/Config.h"
 #include "platform/core/Utf.h"
@@ -454,6 +455,22 @@ TEST_F(ProfileTest, SeesChangesMadeBehindItsBack) {
   EXPECT_EQ(Profile::read(f, u"a", u"k", u"", 8), u"3");
   fs::remove(host_ + "/c.ini");
   EXPECT_EQ(Profile::read(f, u"a", u"k", u"gone", 8), u"gone");
+}
+
+TEST_F(ProfileTest, ConcurrentWritersLoseNoUpdate) {
+  // The user-interface thread and the download worker both write settings and read texts.
+  std::u16string f = win(u"shared.ini");
+  auto writer = [&](std::u16string prefix) {
+    for (int i = 0; i < 40; ++i) {
+      std::u16string key = prefix + utf8ToUtf16(std::to_string(i));
+      EXPECT_TRUE(Profile::write(f, u"s", key, key));
+      EXPECT_EQ(Profile::read(f, u"s", key, u"", 64), key);
+    }
+  };
+  std::thread a(writer, u"a"), b(writer, u"b");
+  a.join();
+  b.join();
+  EXPECT_EQ(Profile::keys(f, u"s").size(), 80u);
 }
 
 using RegistryTest = TempFolder;

@@ -87,6 +87,7 @@ TEST_F(DriverTest, AltAndF10ArriveAsSystemKeysAndPrintScreenOnlyAsKeyUp) {
                                     kMsgKeyUp};                                  // Print Screen
   EXPECT_EQ(Codes(kMsgKeyDown, kMsgSysChar), expected);
   EXPECT_EQ(g_seen.back().wParam, static_cast<uintptr_t>(kVkSnapshot));
+  EXPECT_EQ(windows().systemMenuRequests(), 1);  // F10 reached the default procedure
 }
 
 TEST_F(DriverTest, DoubleClickNeedsTheClassStyleTimeAndDistance) {

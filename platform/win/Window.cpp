@@ -356,6 +356,12 @@ size_t WindowSystem::queued() const {
   return queue_.size() + (quitPending_ ? 1 : 0);
 }
 
+void WindowSystem::clearQueue() {
+  std::lock_guard lk(queueMutex_);
+  queue_.clear();
+  quitPending_ = false;
+}
+
 bool WindowSystem::peek(Msg& msg, bool remove) {
   for (int attempt = 0; attempt < 2; ++attempt) {
     {
@@ -442,6 +448,7 @@ intptr_t WindowSystem::defaultProc(WinId win, uint32_t code, uintptr_t wParam, i
     case kMsgSysKeyDown:
       // Alt+F4 asks the window to close.
       if (wParam == kVkF4 && (lParam & (1 << 29))) post(win, kMsgClose, 0, 0);
+      if (wParam == kVkF10) ++systemMenuRequests_;  // F10 would open the system menu
       return 0;
     case kMsgImeComposition:
       // A committed result that nobody took becomes characters.
@@ -508,6 +515,7 @@ void WindowSystem::reset() {
   buttonsSwapped_ = false;
   hotKeysAvailable_ = true;
   idleHook_ = nullptr;
+  systemMenuRequests_ = 0;
   std::fill(std::begin(keys_), std::end(keys_), 0);
   std::lock_guard lk(queueMutex_);
   queue_.clear();

@@ -246,12 +246,16 @@ class WindowSystem {
   // posted message. Messages of windows that no longer exist are dropped.
   bool peek(Msg& msg, bool remove);
   size_t queued() const;
+  // Discards every posted message and a pending quit.
+  void clearQueue();
   // Turns key-down messages into kMsgChar (kMsgSysChar with Alt) placed at the front.
   bool translate(const Msg& msg);
   intptr_t dispatch(const Msg& msg);
   intptr_t send(WinId win, uint32_t code, uintptr_t wParam, intptr_t lParam);
   intptr_t defaultProc(WinId win, uint32_t code, uintptr_t wParam, intptr_t lParam);
   void setIdleHook(std::function<void()> hook) { idleHook_ = std::move(hook); }
+  // How often the default procedure was asked to open the system menu (F10).
+  int systemMenuRequests() const { return systemMenuRequests_; }
 
   // Key state: the async state follows the keys as they are pressed (any thread), the
   // synchronous state follows the key messages as they are taken from the queue.
@@ -291,6 +295,7 @@ class WindowSystem {
   };
   std::vector<HotKey> hotKeys_;
   std::function<void()> idleHook_;
+  int systemMenuRequests_ = 0;
 
   mutable std::mutex queueMutex_;
   std::deque<Msg> queue_;

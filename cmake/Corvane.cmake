@@ -8,6 +8,13 @@
 #       the same for a folder of platform/: its objects go into the one shared
 #       platform library "cvnplat"
 #   cvn_tests(name SOURCES ... DEPS ...) a test executable with explicit sources
+#
+# Options of cvn_library / cvn_platform_facility:
+#   TSAN      the folder's tests also run in the thread-sanitizer suite (scripts/test-tsan)
+# Fuzz targets: every "Name_fuzz.cpp" beside the code defines LLVMFuzzerTestOneInput and
+# becomes the target "fuzz_Name" linked against the folder's library; its seed corpus is
+# the folder "fuzz/Name/" beside it. In the fuzz preset (clang) it is a libFuzzer program;
+# in every other build it is a CTest test that replays the seeds and regression inputs.
 
 include(GoogleTest)
 
@@ -19,6 +26,21 @@ endif()
 if(CVN_TSAN)
   add_compile_options(-fsanitize=thread -fno-omit-frame-pointer)
   add_link_options(-fsanitize=thread)
+endif()
+if(CVN_FUZZ)
+  add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-omit-frame-pointer
+                      -fno-sanitize-recover=undefined)
+  add_link_options(-fsanitize=address,undefined)
+endif()
+
+if(CVN_FUZZ)
+  file(WRITE ${CMAKE_BINARY_DIR}/fuzz-targets.txt "")
+endif()
+
+# Aggregate targets of the fuzz and thread-sanitizer suites.
+if(NOT TARGET fuzz_all)
+  add_custom_target(fuzz_all)
+  add_custom_target(tsan_tests)
 endif()
 
 find_program(CCACHE_PROGRAM ccache)
@@ -53,17 +75,48 @@ function(_cvn_sources out_src out_tests)
 endfunction()
 
 function(cvn_tests name)
-  cmake_parse_arguments(A "" "" "SOURCES;DEPS" ${ARGN})
+  cmake_parse_arguments(A "TSAN" "" "SOURCES;DEPS" ${ARGN})
+  if(CVN_FUZZ)
+    return()  # the fuzz preset builds only the fuzz targets
+  endif()
   add_executable(${name} ${A_SOURCES})
   target_compile_options(${name} PRIVATE ${CVN_WARNINGS})
   target_link_libraries(${name} PRIVATE ${A_DEPS} GTest::gmock GTest::gtest_main Threads::Threads)
+  set(labels unit)
+  if(A_TSAN)
+    list(APPEND labels tsan)
+    add_dependencies(tsan_tests ${name})
+  endif()
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
     WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
-    PROPERTIES ENVIRONMENT "TZ=UTC;CVN_TEST=1")
+    PROPERTIES ENVIRONMENT "TZ=UTC;CVN_TEST=1" LABELS "${labels}")
+endfunction()
+
+# One fuzz target per "Name_fuzz.cpp" of the current folder, linked against `lib`.
+function(_cvn_fuzz_targets lib)
+  file(GLOB fuzzers CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*_fuzz.cpp)
+  foreach(f ${fuzzers})
+    get_filename_component(base ${f} NAME_WE)
+    string(REGEX REPLACE "_fuzz$" "" base ${base})
+    set(t fuzz_${base})
+    set(corpus ${CMAKE_CURRENT_SOURCE_DIR}/fuzz/${base})
+    if(CVN_FUZZ)
+      add_executable(${t} ${f})
+      target_link_options(${t} PRIVATE -fsanitize=fuzzer)
+      add_dependencies(fuzz_all ${t})
+      file(APPEND ${CMAKE_BINARY_DIR}/fuzz-targets.txt "${t} ${CMAKE_CURRENT_BINARY_DIR}/${t} ${corpus}\n")
+    else()
+      add_executable(${t} ${f} ${CMAKE_SOURCE_DIR}/cmake/FuzzReplay.cpp)
+      add_test(NAME ${t}.replay COMMAND ${t} ${corpus})
+      set_tests_properties(${t}.replay PROPERTIES LABELS "unit;fuzz-replay" ENVIRONMENT "TZ=UTC;CVN_TEST=1")
+    endif()
+    target_compile_options(${t} PRIVATE ${CVN_WARNINGS})
+    target_link_libraries(${t} PRIVATE ${lib} Threads::Threads)
+  endforeach()
 endfunction()
 
 function(cvn_library name)
-  cmake_parse_arguments(A "SHARED;INTERFACE" "" "DEPS;TEST_DEPS" ${ARGN})
+  cmake_parse_arguments(A "SHARED;INTERFACE;TSAN" "" "DEPS;TEST_DEPS" ${ARGN})
   _cvn_sources(src tests)
   if(A_INTERFACE OR NOT src)
     add_library(${name} INTERFACE)
@@ -77,13 +130,18 @@ function(cvn_library name)
     target_compile_options(${name} PRIVATE ${CVN_WARNINGS})
     target_link_libraries(${name} PUBLIC ${A_DEPS})
   endif()
-  if(tests)
-    cvn_tests(${name}_tests SOURCES ${tests} DEPS ${name} ${A_TEST_DEPS})
+  set(tsan)
+  if(A_TSAN)
+    set(tsan TSAN)
   endif()
+  if(tests)
+    cvn_tests(${name}_tests ${tsan} SOURCES ${tests} DEPS ${name} ${A_TEST_DEPS})
+  endif()
+  _cvn_fuzz_targets(${name})
 endfunction()
 
 function(cvn_platform_facility name)
-  cmake_parse_arguments(A "" "" "DEPS;TEST_DEPS" ${ARGN})
+  cmake_parse_arguments(A "TSAN" "" "DEPS;TEST_DEPS" ${ARGN})
   _cvn_sources(src tests)
   if(src)
     add_library(plat_${name} OBJECT ${src})
@@ -92,7 +150,12 @@ function(cvn_platform_facility name)
     target_sources(cvnplat PRIVATE $<TARGET_OBJECTS:plat_${name}>)
     target_link_libraries(cvnplat PUBLIC ${A_DEPS})
   endif()
-  if(tests)
-    cvn_tests(plat_${name}_tests SOURCES ${tests} DEPS cvnplat ${A_TEST_DEPS})
+  set(tsan)
+  if(A_TSAN)
+    set(tsan TSAN)
   endif()
+  if(tests)
+    cvn_tests(plat_${name}_tests ${tsan} SOURCES ${tests} DEPS cvnplat ${A_TEST_DEPS})
+  endif()
+  _cvn_fuzz_targets(cvnplat)
 endfunction()

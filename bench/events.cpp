@@ -1,0 +1,78 @@
+// Delivering 1,000,000 queued named events to one listener, beside pushing and popping
+// the same strings through a plain std::deque in the same run.
+#include <benchmark/benchmark.h>
+
+#include <deque>
+#include <string>
+#include <vector>
+
+#include "client/cvn/engine/core/EventManager.h"
+
+namespace {
+
+constexpr int kEvents = 1000000;
+
+// Ten event names and arguments of the lengths the game uses, posted round-robin.
+struct Texts {
+  std::vector<std::u16string> names, args;
+  Texts() {
+    const char16_t* n[] = {u"Worker Done",      u"Download Pulse", u"BtDesign Click",   u"Esc Key Down",
+                           u"UnActivate",       u"Mouse Enter ",   u"ChatInput Change", u"UpdateQuit Click",
+                           u"FleetList Select", u"Start Logo"};
+    for (int i = 0; i < 10; ++i) {
+      names.push_back(n[i]);
+      args.push_back(u"argument " + std::u16string(1, static_cast<char16_t>(u'0' + i)));
+    }
+  }
+};
+const Texts& GetTexts() {
+  static Texts t;
+  return t;
+}
+
+struct Sink : Vorn::EventBase {
+  size_t total = 0;
+  int32_t OnEvent(const std::u16string& name, const std::u16string& arg) override {
+    total += name.size() + arg.size();
+    return 0;
+  }
+};
+
+void BM_QueuedEventDelivery(benchmark::State& state) {
+  const Texts& t = GetTexts();
+  Vorn::EventManager manager;
+  Sink sink;
+  // One listener registered for every name posted.
+  for (const auto& n : t.names) manager.Register(n, &sink);
+  for (auto _ : state) {
+    for (int i = 0; i < kEvents; ++i) manager.Post(t.names[i % 10], t.args[i % 10], false);
+    manager.DispatchQueued();
+  }
+  benchmark::DoNotOptimize(sink.total);
+  state.SetItemsProcessed(state.iterations() * kEvents);
+}
+BENCHMARK(BM_QueuedEventDelivery)->Unit(benchmark::kMillisecond);
+
+void BM_PlainDequeOfTheSameStrings(benchmark::State& state) {
+  const Texts& t = GetTexts();
+  struct Item {
+    std::u16string name, arg;
+  };
+  std::deque<Item> queue;
+  size_t total = 0;
+  for (auto _ : state) {
+    for (int i = 0; i < kEvents; ++i) queue.push_back(Item{t.names[i % 10], t.args[i % 10]});
+    while (!queue.empty()) {
+      Item it = std::move(queue.front());
+      queue.pop_front();
+      total += it.name.size() + it.arg.size();
+    }
+  }
+  benchmark::DoNotOptimize(total);
+  state.SetItemsProcessed(state.iterations() * kEvents);
+}
+BENCHMARK(BM_PlainDequeOfTheSameStrings)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,141 @@
+// Zip archive reader over minizip. Archive bytes are read through the platform's file
+// layer, so archive paths are program paths like every other.
+#include "client/cvn/engine/package/Zip.h"
+
+#include <minizip/unzip.h>
+
+#include <cstring>
+
+#include "client/cvn/engine/package/PakIo.h"
+
+namespace Vorn {
+namespace {
+
+// minizip file functions that open the archive by its program path (the "file name"
+// handed through minizip is a pointer to the wide path).
+voidpf ZCALLBACK OpenArchive(voidpf, const void* name, int mode) {
+  if ((mode & ZLIB_FILEFUNC_MODE_READWRITEFILTER) != ZLIB_FILEFUNC_MODE_READ) return nullptr;
+  return pakio::Open(*static_cast<const std::u16string*>(name), "rb");
+}
+uLong ZCALLBACK ReadArchive(voidpf, voidpf f, void* buf, uLong n) {
+  return static_cast<uLong>(std::fread(buf, 1, n, static_cast<std::FILE*>(f)));
+}
+uLong ZCALLBACK WriteArchive(voidpf, voidpf, const void*, uLong) { return 0; }
+ZPOS64_T ZCALLBACK TellArchive(voidpf, voidpf f) {
+  off_t pos = ::ftello(static_cast<std::FILE*>(f));
+  return pos < 0 ? static_cast<ZPOS64_T>(-1) : static_cast<ZPOS64_T>(pos);
+}
+long ZCALLBACK SeekArchive(voidpf, voidpf f, ZPOS64_T off, int origin) {
+  int whence = origin == ZLIB_FILEFUNC_SEEK_CUR ? SEEK_CUR : origin == ZLIB_FILEFUNC_SEEK_END ? SEEK_END : SEEK_SET;
+  return ::fseeko(static_cast<std::FILE*>(f), static_cast<off_t>(off), whence) == 0 ? 0 : -1;
+}
+int ZCALLBACK CloseArchive(voidpf, voidpf f) { return std::fclose(static_cast<std::FILE*>(f)); }
+int ZCALLBACK ArchiveError(voidpf, voidpf f) { return std::ferror(static_cast<std::FILE*>(f)); }
+
+constexpr uint64_t kMaxMemberSize = 0x7FFFFFFF;  // the package's in-memory reads stop at 2 GiB
+constexpr size_t kReadChunk = 1 << 20;
+constexpr size_t kMaxMemberName = 256;  // minizip locates no longer name
+
+unzFile Handle(void* h) { return static_cast<unzFile>(h); }
+
+// Reads the current member's data into out, never trusting the size in its header for
+// the allocation: the buffer grows only with bytes that actually inflated.
+bool ReadCurrent(unzFile zf, ByteBuffer& out) {
+  unz_file_info64 info;
+  if (unzGetCurrentFileInfo64(zf, &info, nullptr, 0, nullptr, 0, nullptr, 0) != UNZ_OK) return false;
+  if (info.uncompressed_size > kMaxMemberSize) return false;
+  if (unzOpenCurrentFile(zf) != UNZ_OK) return false;
+  ByteBuffer data;
+  data.reserve(static_cast<size_t>(std::min<uint64_t>(info.uncompressed_size, kReadChunk)));
+  bool ok = true;
+  for (;;) {
+    size_t have = data.size();
+    data.resize(have + kReadChunk);
+    int n = unzReadCurrentFile(zf, data.data() + have, static_cast<unsigned>(kReadChunk));
+    if (n < 0) {
+      ok = false;
+      data.resize(have);
+      break;
+    }
+    data.resize(have + static_cast<size_t>(n));
+    if (n == 0) break;
+  }
+  // Closing checks the CRC once the whole member was read.
+  if (unzCloseCurrentFile(zf) != UNZ_OK) ok = false;
+  if (data.size() != info.uncompressed_size) ok = false;
+  if (!ok) return false;
+  out = std::move(data);
+  return true;
+}
+
+}  // namespace
+
+Zip::Zip(std::u16string path) : path_(std::move(path)) {}
+
+Zip::~Zip() { unload(); }
+
+bool Zip::load() {
+  unload();
+  if (!pakio::Exists(path_) || pakio::IsFolder(path_)) {
+    pakio::ShowBox(u"Zip archive file " + path_ + u" not found.", u"Zip::load");
+    return false;
+  }
+  zlib_filefunc64_def funcs{};
+  funcs.zopen64_file = OpenArchive;
+  funcs.zread_file = ReadArchive;
+  funcs.zwrite_file = WriteArchive;
+  funcs.ztell64_file = TellArchive;
+  funcs.zseek64_file = SeekArchive;
+  funcs.zclose_file = CloseArchive;
+  funcs.zerror_file = ArchiveError;
+  handle_ = unzOpen2_64(&path_, &funcs);
+  pakio::LogInfo(u"<p>Zip Archive codec for " + path_ + u" created.");
+  return handle_ != nullptr;
+}
+
+void Zip::unload() {
+  if (!handle_) return;
+  unzClose(Handle(handle_));
+  handle_ = nullptr;
+  pakio::LogInfo(u"<p>Zip Archive Codec for " + path_ + u" unloaded.");
+}
+
+std::vector<std::u16string> Zip::ListMembers(std::u16string_view filter) {
+  std::vector<std::u16string> names;
+  if (!handle_) return names;
+  bool all = filter.empty() || filter == u"./";
+  unzFile zf = Handle(handle_);
+  for (int rc = unzGoToFirstFile(zf); rc == UNZ_OK; rc = unzGoToNextFile(zf)) {
+    char name[kMaxMemberName + 1] = {};
+    unz_file_info64 info;
+    if (unzGetCurrentFileInfo64(zf, &info, name, kMaxMemberName, nullptr, 0, nullptr, 0) != UNZ_OK) break;
+    if (name[0] == 0) continue;
+    std::u16string wide = pakio::FromAnsi(name);
+    if (all || wide.find(filter) != std::u16string::npos) names.push_back(std::move(wide));
+  }
+  return names;
+}
+
+bool Zip::Locate(std::u16string_view member) {
+  if (!handle_) return false;
+  std::string narrow = pakio::ToAnsi(member);
+  if (narrow.empty() || narrow.size() >= kMaxMemberName) return false;
+  return unzLocateFile(Handle(handle_), narrow.c_str(), 2 /* ignore letter case */) == UNZ_OK;
+}
+
+bool Zip::HasMember(std::u16string_view member) { return Locate(member); }
+
+bool Zip::ReadMember(std::u16string_view member, ByteBuffer& out) {
+  return Locate(member) && ReadCurrent(Handle(handle_), out);
+}
+
+bool Zip::ExtractToFile(std::u16string_view member, std::FILE* file) {
+  ByteBuffer data;
+  if (!file || !ReadMember(member, data)) return false;
+  bool ok = data.empty() || std::fwrite(data.data(), 1, data.size(), file) == data.size();
+  ok = std::fflush(file) == 0 && ok;
+  std::rewind(file);
+  return ok;
+}
+
+}  // namespace Vorn

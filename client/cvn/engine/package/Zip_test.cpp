@@ -1,0 +1,101 @@
+// Tests of the zip archive reader on archives written by the data tool.
+#include <gtest/gtest.h>
+
+#include "client/cvn/engine/package/Zip.h"
+#include "client/cvn/engine/package/testing/TempFolder.h"
+#include "tools/mkdata/MkData.h"
+
+namespace Vorn {
+namespace {
+
+using testing::Bytes;
+using testing::TempFolder;
+
+ByteBuffer Noise(size_t n) {
+  ByteBuffer b(n);
+  uint32_t x = 12345;
+  for (auto& c : b) c = static_cast<uint8_t>((x = x * 1103515245 + 12345) >> 16);
+  return b;
+}
+
+class ZipTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(mkdata::WriteZip(dir.Host("p.zip"), {{"a.xml.idx", Bytes("record")},
+                                                     {"a.xml", Bytes("<ui/>")},
+                                                     {"", Bytes("nameless")},
+                                                     {"sub/b.spt", Noise(5000)}}));
+  }
+  TempFolder dir;
+};
+
+TEST_F(ZipTest, ListsMembersContainingTheFilterInArchiveOrder) {
+  Zip zip(dir.Win("p.zip"));
+  ASSERT_TRUE(zip.load());
+  EXPECT_EQ(zip.ListMembers(u".idx"), std::vector<std::u16string>{u"a.xml.idx"});
+  const std::vector<std::u16string> all{u"a.xml.idx", u"a.xml", u"sub/b.spt"};
+  EXPECT_EQ(zip.ListMembers(u""), all);
+  EXPECT_EQ(zip.ListMembers(u"./"), all);
+  EXPECT_TRUE(zip.ListMembers(u"nothing").empty());
+}
+
+TEST_F(ZipTest, FindsMembersWithoutRegardToLetterCase) {
+  Zip zip(dir.Win("p.zip"));
+  ASSERT_TRUE(zip.load());
+  ByteBuffer out;
+  ASSERT_TRUE(zip.ReadMember(u"A.XML", out));
+  EXPECT_EQ(out, Bytes("<ui/>"));
+  EXPECT_TRUE(zip.HasMember(u"SUB/B.SPT"));
+  ASSERT_TRUE(zip.ReadMember(u"sub/b.spt", out));
+  EXPECT_EQ(out, Noise(5000));
+
+  out = Bytes("kept");
+  EXPECT_FALSE(zip.HasMember(u"b.spt"));
+  EXPECT_FALSE(zip.ReadMember(u"missing", out));
+  EXPECT_EQ(out, Bytes("kept"));
+}
+
+TEST_F(ZipTest, ExtractsIntoAnOpenFileAndRewindsIt) {
+  Zip zip(dir.Win("p.zip"));
+  ASSERT_TRUE(zip.load());
+  std::FILE* f = std::tmpfile();
+  ASSERT_TRUE(zip.ExtractToFile(u"A.xml", f));
+  char buf[16] = {};
+  EXPECT_EQ(std::fread(buf, 1, sizeof buf, f), 5u);
+  EXPECT_STREQ(buf, "<ui/>");
+  EXPECT_FALSE(zip.ExtractToFile(u"missing", f));
+  std::fclose(f);
+}
+
+TEST_F(ZipTest, MissingPathFolderAndDamagedArchiveDoNotLoad) {
+  EXPECT_FALSE(Zip(dir.Win("none.zip")).load());
+  EXPECT_FALSE(Zip(dir.Win()).load());
+
+  ByteBuffer bytes = dir.Read("p.zip");
+  dir.Write("cut.zip", ByteBuffer(bytes.begin(), bytes.begin() + bytes.size() / 2));
+  EXPECT_FALSE(Zip(dir.Win("cut.zip")).load());
+  dir.Write("noise.zip", Noise(4096));
+  EXPECT_FALSE(Zip(dir.Win("noise.zip")).load());
+
+  Zip unloaded(dir.Win("p.zip"));
+  ByteBuffer out;
+  EXPECT_FALSE(unloaded.ReadMember(u"a.xml", out));
+  EXPECT_TRUE(unloaded.ListMembers(u"").empty());
+}
+
+TEST_F(ZipTest, DamagedMemberDataIsNotDelivered) {
+  ASSERT_TRUE(mkdata::WriteZip(dir.Host("one.zip"), {{"b.spt", Noise(20000)}}));
+  ByteBuffer bytes = dir.Read("one.zip");
+  const size_t dataAt = 30 + 5;  // local header and name, no extra field
+  for (size_t i = dataAt + 100; i < dataAt + 140; ++i) bytes[i] ^= 0x5A;
+  dir.Write("bad.zip", bytes);
+
+  Zip zip(dir.Win("bad.zip"));
+  ASSERT_TRUE(zip.load());
+  ByteBuffer out = Bytes("kept");
+  EXPECT_FALSE(zip.ReadMember(u"b.spt", out));
+  EXPECT_EQ(out, Bytes("kept"));
+}
+
+}  // namespace
+}  // namespace Vorn

@@ -1,0 +1,391 @@
+// The package file system: mounting, the index, reads, merging patch archives, deletion
+// marks and compaction.
+#include "client/cvn/engine/package/zPak.h"
+
+#include <cstring>
+
+#include "client/cvn/engine/package/PackageWriter.h"
+#include "client/cvn/engine/package/PakIo.h"
+#include "client/cvn/engine/package/Zip.h"
+#include "platform/core/Process.h"
+
+namespace Vorn {
+namespace {
+
+// A packaged file's range must lie inside the data file. Empty contents may sit at its
+// very end (an empty file added last).
+bool RangeInside(const PatchEntry& e, int64_t dataSize) {
+  return e.dataStart >= 0 && e.dataStart <= e.dataEnd && e.dataEnd <= dataSize &&
+         (e.dataStart < dataSize || e.dataStart == e.dataEnd);
+}
+
+void CloseFile(std::FILE*& f) {
+  if (f) std::fclose(f);
+  f = nullptr;
+}
+
+}  // namespace
+
+zPak& GetzPak() {
+  static zPak pak;
+  return pak;
+}
+
+zPak::~zPak() { CloseStreams(); }
+
+bool zPak::IsMounted() const {
+  Lock lock(mutex_);
+  return data_ && index_;
+}
+
+void zPak::Close() {
+  Lock lock(mutex_);
+  CloseStreams();
+}
+
+void zPak::CloseStreams() {
+  CloseFile(data_);
+  CloseFile(index_);
+  entries_.clear();
+  indexOffsets_.clear();
+}
+
+void zPak::SetFetchHook(FetchHook hook) {
+  Lock lock(mutex_);
+  fetchHook_ = std::move(hook);
+}
+
+void zPak::OpenFailed(std::u16string_view captionTail) {
+  std::u16string text = pakio::LangText(u"FileSysErTtl01");
+  pakio::ShowBox(text, text + std::u16string(captionTail));
+}
+
+bool zPak::Open(std::u16string_view basePath) {
+  Lock lock(mutex_);
+  return OpenLocked(basePath);
+}
+
+bool zPak::OpenLocked(std::u16string_view basePath) {
+  CloseStreams();
+  base_ = pakio::MakeAbsolute(basePath);
+  const std::u16string dataPath = base_ + u".dat", indexPath = base_ + u".idx";
+
+  if (!FinishInterruptedCompaction()) {
+    OpenFailed(base_ + u".dat .idx");
+    return false;
+  }
+  if (!pakio::Exists(indexPath)) {
+    if (!CreateEmptyPair()) return false;
+  } else if (!pakio::Exists(dataPath)) {
+    pakio::Remove(indexPath);
+    if (!CreateEmptyPair()) return false;
+  } else {
+    index_ = pakio::Open(indexPath, "r+b");
+    if (!index_) {
+      OpenFailed(indexPath);
+      return false;
+    }
+    data_ = pakio::Open(dataPath, "r+b");
+    if (!data_) {
+      CloseStreams();
+      OpenFailed(dataPath);
+      return false;
+    }
+    auto dataMagic = pakfile::CheckMagic(data_, kDataMagic);
+    auto indexMagic = pakfile::CheckMagic(index_, kIndexMagic);
+    // A file that could not be read is not a wrong magic: recreating the pair would throw
+    // away a package that may be sound.
+    if (dataMagic == pakfile::Magic::Unreadable || indexMagic == pakfile::Magic::Unreadable) {
+      CloseStreams();
+      OpenFailed(base_ + u".dat .idx");
+      return false;
+    }
+    if (dataMagic == pakfile::Magic::Wrong || indexMagic == pakfile::Magic::Wrong) {
+      CloseStreams();
+      if (!CreateEmptyPair()) return false;
+    }
+  }
+  return LoadIndexLocked();
+}
+
+bool zPak::CreateEmptyPair() {
+  data_ = pakio::Open(base_ + u".dat", "w+b");
+  index_ = pakio::Open(base_ + u".idx", "w+b");
+  if (!data_ || !index_ || !pakfile::WriteAt(data_, 0, kDataMagic, 4) ||
+      !pakfile::WriteAt(index_, 0, kIndexMagic, 4)) {
+    CloseStreams();
+    OpenFailed(base_ + u".dat .idx");
+    return false;
+  }
+  return true;
+}
+
+// Compaction writes base.ptp and base.itp and gives base.itp its magic only when both are
+// complete; then it replaces .idx and .dat and renames .ptp, then .itp, into place. A
+// complete .itp left behind means the new pair is to be put in place; anything else left
+// behind is an unfinished copy, and the old pair still holds.
+bool zPak::FinishInterruptedCompaction() {
+  const std::u16string dataPath = base_ + u".dat", indexPath = base_ + u".idx";
+  const std::u16string newData = base_ + u".ptp", newIndex = base_ + u".itp";
+  if (!pakio::Exists(newIndex)) {
+    if (pakio::Exists(newData)) pakio::Remove(newData);
+    return true;
+  }
+  std::FILE* f = pakio::Open(newIndex, "rb");
+  if (!f) return false;
+  auto magic = pakfile::CheckMagic(f, kIndexMagic);
+  std::fclose(f);
+  if (magic == pakfile::Magic::Unreadable) return false;
+  if (magic == pakfile::Magic::Wrong) {
+    // Unfinished: the old pair holds. A copy that cannot be removed now is truncated by
+    // the next compaction.
+    pakio::Remove(newIndex);
+    if (pakio::Exists(newData)) pakio::Remove(newData);
+    return true;
+  }
+  if (pakio::Exists(newData)) {
+    if (pakio::Exists(indexPath) && !pakio::Remove(indexPath)) return false;
+    if (pakio::Exists(dataPath) && !pakio::Remove(dataPath)) return false;
+    if (!pakio::Rename(newData, dataPath)) return false;
+  }
+  if (pakio::Exists(indexPath) && !pakio::Remove(indexPath)) return false;
+  return pakio::Rename(newIndex, indexPath);
+}
+
+bool zPak::LoadIndex() {
+  Lock lock(mutex_);
+  return LoadIndexLocked();
+}
+
+bool zPak::LoadIndexLocked() {
+  entries_.clear();
+  indexOffsets_.clear();
+  const int64_t dataSize = pakfile::Size(data_);
+  const int64_t indexSize = pakfile::Size(index_);
+  if (dataSize < 0 || indexSize < 4) return true;
+
+  // The whole index in one read; a trailing partial record is left out.
+  const int64_t count = (indexSize - 4) / static_cast<int64_t>(kPatchEntrySize);
+  ByteBuffer raw(static_cast<size_t>(count) * kPatchEntrySize);
+  if (!raw.empty() && !pakfile::ReadAt(index_, 4, raw.data(), raw.size())) return true;
+
+  for (int64_t i = 0; i < count; ++i) {
+    const int64_t at = 4 + i * static_cast<int64_t>(kPatchEntrySize);
+    PatchEntry e = EntryFromBytes(raw.data() + i * kPatchEntrySize);
+    UnscrambleName(e);
+    if (e.deleted == 1) continue;
+    std::string name = e.Name();
+    auto earlier = entries_.find(name);
+    if (earlier != entries_.end()) {
+      // Two live records for one name: the one appended last wins.
+      MarkDeletedLocked(name);
+    }
+    if (RangeInside(e, dataSize)) {
+      indexOffsets_[name] = at;
+      entries_[std::move(name)] = e;
+    }
+  }
+  return true;
+}
+
+bool zPak::Compact() {
+  Lock lock(mutex_);
+  if (!data_ || !index_) return false;
+  const std::u16string newDataPath = base_ + u".ptp", newIndexPath = base_ + u".itp";
+  std::FILE* newData = pakio::Open(newDataPath, "w+b");
+  std::FILE* newIndex = pakio::Open(newIndexPath, "w+b");
+  auto dropCopy = [&] {
+    CloseFile(newIndex);
+    CloseFile(newData);
+    pakio::Remove(newIndexPath);
+    pakio::Remove(newDataPath);
+  };
+  if (!newData || !newIndex) {
+    dropCopy();
+    OpenFailed(base_ + u".ptp .itp");
+    return false;
+  }
+
+  PackageWriter writer(newData, newIndex);
+  writer.Begin();
+  for (const auto& [name, e] : entries_) {
+    if (e.deleted != 0) continue;
+    if (!writer.AddFromFile(e, data_, e.dataStart, e.dataEnd)) break;
+  }
+  bool complete = writer.Finish();
+  complete = std::fclose(newData) == 0 && complete;
+  newData = nullptr;
+  complete = std::fclose(newIndex) == 0 && complete;
+  newIndex = nullptr;
+  if (!complete) {
+    // The copy is unfinished; the old pair stays mounted as it was.
+    dropCopy();
+    return false;
+  }
+
+  CloseStreams();
+  bool committed = FinishInterruptedCompaction();
+  // Mount whatever is in force now: the new pair, or after a failed step the pair that
+  // the next Open puts together from what is on disk.
+  bool mounted = OpenLocked(base_);
+  return committed && mounted;
+}
+
+std::vector<std::string> zPak::ListFiles() const {
+  Lock lock(mutex_);
+  std::vector<std::string> names;
+  names.reserve(entries_.size());
+  for (const auto& kv : entries_) names.push_back(kv.first);
+  return names;
+}
+
+uint8_t zPak::GetState(std::string_view name) const {
+  Lock lock(mutex_);
+  auto it = entries_.find(name);
+  if (it == entries_.end()) return 0;
+  return it->second.deleted == 0 ? 1 : 255;
+}
+
+bool zPak::IsSameFile(std::string_view name, const PatchEntry& record) const {
+  Lock lock(mutex_);
+  auto it = entries_.find(name);
+  return it != entries_.end() && it->second.deleted == 0 &&
+         std::memcmp(it->second.sha1, record.sha1, sizeof record.sha1) == 0;
+}
+
+bool zPak::MarkDeleted(std::string_view name) {
+  Lock lock(mutex_);
+  MarkDeletedLocked(name);
+  return true;
+}
+
+void zPak::MarkDeletedLocked(std::string_view name) {
+  auto it = entries_.find(name);
+  if (it == entries_.end()) return;
+  static constexpr uint8_t kOne = 1;
+  pakfile::WriteAt(index_, indexOffsets_[std::string(name)] + kDeletedFlagOffset, &kOne, 1);
+  it->second.deleted = 1;
+  if (index_) ::fseeko(index_, 0, SEEK_END);
+}
+
+bool zPak::AddFromArchive(std::u16string_view zipPath) {
+  const std::u16string path = pakio::MakeAbsolute(zipPath);
+  Zip zip(path);
+  if (!zip.load()) {
+    pakio::LogError(u"<p>Can't Add zPak File 不能读取zPak文件： " + path);
+    return false;
+  }
+  auto cantOpen = [](std::u16string_view member) {
+    pakio::LogError(u"<p>Can't Open File On zPak When Add 不能打开zPak中的文件： " + std::u16string(member));
+    return false;
+  };
+  for (const std::u16string& member : zip.ListMembers(u"")) {
+    if (!pakio::MatchesWildcard(member, u"*.idx")) continue;
+    ByteBuffer head;
+    if (!zip.ReadMember(member, head) || head.size() < kPatchEntrySize) return cantOpen(member);
+    PatchEntry record = EntryFromBytes(head.data());
+    UnscrambleName(record);
+    const std::string name = record.Name();
+    const std::u16string contentMember = pakio::FromAnsi(NameFilePart(name));
+    // A record may only name a file inside the package tree; anything else (a drive, a
+    // "..", an empty part) is refused before any byte is written.
+    if (!IsSafePackageName(name)) return cantOpen(pakio::FromAnsi(name));
+    ByteBuffer content;
+    if (!zip.ReadMember(contentMember, content)) return cantOpen(contentMember);
+
+    Lock lock(mutex_);
+    if (IsSameFile(name, record)) {
+      pakio::LogError(u"<p>File in data exist 添加文件的 " + pakio::FromAnsi(name) + u" 已经存在");
+      continue;
+    }
+    if (!AddRecord(record, content)) {
+      pakio::LogError(u"<p>Can't Add zPak File 不能读取zPak文件： " + path);
+      return false;
+    }
+  }
+  return true;
+}
+
+// Appends the content, then the record; the earlier entry of the name is flagged deleted
+// only once the new one is on disk, so an interruption never leaves the name without a
+// live record (two live records are resolved at the next mount: the later one wins).
+bool zPak::AddRecord(PatchEntry record, const ByteBuffer& content) {
+  if (!data_ || !index_) return false;
+  int64_t start = 0;
+  if (!pakfile::Append(data_, content.data(), content.size(), &start)) return false;
+  record.dataStart = start;
+  record.dataEnd = start + static_cast<int64_t>(content.size());
+  PatchEntry stored = record;
+  ScrambleName(stored);
+  int64_t at = 0;
+  if (!pakfile::Append(index_, &stored, sizeof stored, &at)) return false;
+  MarkDeletedLocked(record.Name());
+  std::string name = record.Name();
+  indexOffsets_[name] = at;
+  entries_[std::move(name)] = record;
+  return true;
+}
+
+bool zPak::RegisterMemoryFile(std::string_view name, const ByteBuffer& buffer) {
+  Lock lock(mutex_);
+  memoryFiles_[std::string(name)] = &buffer;
+  return true;
+}
+
+bool zPak::UnregisterMemoryFile(std::string_view name) {
+  Lock lock(mutex_);
+  auto it = memoryFiles_.find(name);
+  if (it != memoryFiles_.end()) memoryFiles_.erase(it);
+  return true;
+}
+
+bool zPak::ReadPackaged(std::string_view name, ByteBuffer& out) {
+  Lock lock(mutex_);
+  auto it = entries_.find(name);
+  if (it == entries_.end()) return false;
+  const PatchEntry& e = it->second;
+  // Straight into the caller's buffer, which keeps its capacity from earlier reads.
+  out.resize(static_cast<size_t>(e.dataEnd - e.dataStart));
+  return out.empty() || pakfile::ReadAt(data_, e.dataStart, out.data(), out.size());
+}
+
+bool zPak::ReadLoose(std::string_view name, ByteBuffer& out) {
+  // Only names of the skin folders, and only paths that stay inside the program folder.
+  if (name.substr(0, 4) != "\\UI\\" || !IsSafePackageName(name)) return false;
+  std::FILE* f = pakio::Open(pakio::ProgramDir() + pakio::FromAnsi(name), "rb");
+  if (!f) return false;
+  int64_t size = pakfile::Size(f);
+  if (size >= 0) out.resize(static_cast<size_t>(size));
+  bool ok = size >= 0 && (out.empty() || pakfile::ReadAt(f, 0, out.data(), out.size()));
+  std::fclose(f);
+  return ok;
+}
+
+bool zPak::GetFileAsStream(std::string_view name, ByteBuffer& out) {
+  FetchHook hook;
+  {
+    Lock lock(mutex_);
+    auto mem = memoryFiles_.find(name);
+    if (mem != memoryFiles_.end()) {
+      out = *mem->second;
+      return true;
+    }
+    hook = fetchHook_;
+  }
+  // No lock here: the fetch waits for the download worker, which merges into the package.
+  if (hook) hook(std::string(name));
+
+  bool packaged = GetState(name) != 0;
+  if (packaged ? ReadPackaged(name, out) : ReadLoose(name, out)) return true;
+
+  const std::u16string wide = pakio::FromAnsi(name);
+  pakio::LogError(u"<li>GetFileAsStream，但没找到文件：" + wide);
+  pakio::ShowBox(pakio::LangText(u"FileSysErMsg02") + wide, pakio::LangText(u"FileSysErTtl02"));
+  plat::exitProcess(0);
+}
+
+bool zPak::GetFileAsStreamW(std::u16string_view name, ByteBuffer& out) {
+  return GetFileAsStream(pakio::ToAnsi(name), out);
+}
+
+}  // namespace Vorn

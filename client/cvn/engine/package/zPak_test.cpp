@@ -1,0 +1,392 @@
+// Tests of the package file system on real files: mounting, the index, reads, patch
+// archives, deletion marks and compaction.
+#include <gtest/gtest.h>
+
+#include "client/cvn/engine/package/zPak.h"
+#include "client/cvn/engine/package/testing/TempFolder.h"
+#include "include/common/ProtocolConstants.h"
+#include "platform/core/Process.h"
+#include "tools/mkdata/MkData.h"
+
+namespace Vorn {
+namespace {
+
+using testing::Bytes;
+using testing::TempFolder;
+
+// Index bytes: the magic, then each record with its name scrambled.
+ByteBuffer IndexBytes(const std::vector<PatchEntry>& records) {
+  ByteBuffer out = Bytes("DPI0");
+  for (const PatchEntry& r : records) {
+    ByteBuffer b = mkdata::ScrambledRecordBytes(r);
+    out.insert(out.end(), b.begin(), b.end());
+  }
+  return out;
+}
+
+PatchEntry Record(const std::string& name, int64_t start, int64_t end, uint8_t deleted = 0) {
+  PatchEntry e = mkdata::MakeRecord(name, {});
+  e.dataStart = start;
+  e.dataEnd = end;
+  e.deleted = deleted;
+  return e;
+}
+
+class PakTest : public ::testing::Test {
+ protected:
+  // Reads a name that must be found.
+  ByteBuffer Get(zPak& pak, const std::string& name) {
+    ByteBuffer out;
+    plat::ExitTrap trap;
+    EXPECT_NO_THROW(EXPECT_TRUE(pak.GetFileAsStream(name, out))) << name;
+    return out;
+  }
+  // Reading a name that is nowhere ends the process with code 0.
+  void ExpectFatal(zPak& pak, const std::string& name) {
+    ByteBuffer out;
+    plat::ExitTrap trap;
+    try {
+      pak.GetFileAsStream(name, out);
+      ADD_FAILURE() << name << " was delivered";
+    } catch (const plat::ExitCalled& e) {
+      EXPECT_EQ(e.code, 0);
+    }
+  }
+  // A package holding the files, written by the data tool.
+  void MakePackage(const std::vector<mkdata::PackageFile>& files) {
+    ASSERT_TRUE(mkdata::WritePackage(dir.Host("cvn"), files));
+  }
+  uint8_t IndexByte(int64_t at) { return dir.Read("cvn.idx").at(static_cast<size_t>(at)); }
+
+  TempFolder dir;
+};
+
+TEST_F(PakTest, MissingIndexCreatesAnEmptyPair) {
+  zPak pak;
+  ASSERT_TRUE(pak.Open(dir.Win("cvn")));
+  EXPECT_EQ(dir.Read("cvn.dat"), Bytes("DSP0"));
+  EXPECT_EQ(dir.Read("cvn.idx"), Bytes("DPI0"));
+  EXPECT_TRUE(pak.ListFiles().empty());
+  EXPECT_TRUE(pak.IsMounted());
+}
+
+TEST_F(PakTest, MissingDataOrWrongMagicStartsAnEmptyPackage) {
+  struct Case {
+    const char* what;
+    bool writeData;
+    const char* dataMagic;
+    const char* indexMagic;
+  } cases[] = {
+      {"missing data", false, "", "DPI0"},
+      {"wrong data magic", true, "DSPX", "DPI0"},
+      {"wrong index magic", true, "DSP0", "dpi0"},
+      {"short data file", true, "DS", "DPI0"},
+  };
+  for (const auto& c : cases) {
+    ByteBuffer index = Bytes(c.indexMagic);
+    ByteBuffer rec = IndexBytes({Record("\\a", 4, 5)});
+    index.insert(index.end(), rec.begin() + 4, rec.end());
+    dir.Write("cvn.idx", index);
+    std::filesystem::remove(dir.Host("cvn.dat"));
+    if (c.writeData) dir.Write("cvn.dat", Bytes(std::string(c.dataMagic) + "x"));
+    zPak pak;
+    ASSERT_TRUE(pak.Open(dir.Win("cvn"))) << c.what;
+    EXPECT_TRUE(pak.ListFiles().empty()) << c.what;
+    EXPECT_EQ(dir.Read("cvn.dat"), Bytes("DSP0")) << c.what;
+    EXPECT_EQ(dir.Read("cvn.idx"), Bytes("DPI0")) << c.what;
+  }
+}
+
+TEST_F(PakTest, LoadsIndexRecordsAndIgnoresBadOnes) {
+  dir.Write("cvn.dat", Bytes("DSP0hello worldXY"));  // size 17
+  ByteBuffer index = IndexBytes({
+      Record("\\UI\\Default\\Loginsd.xml", 4, 9),  // "hello"
+      Record("\\Pic\\w.spt", 10, 15),               // "world"
+      Record("\\gone", 4, 9, 1),                    // deleted: skipped
+      Record("\\past_end", 10, 18),                 // end beyond the data file
+      Record("\\start_at_end", 17, 18),
+      Record("\\negative", -4, 2),
+      Record("\\reversed", 9, 4),
+      Record("\\empty", 17, 17),                    // empty content at the very end
+      Record("\\Pic\\\xE6\x98\x9F.spt", 15, 17),     // non-ASCII name
+  });
+  index.insert(index.end(), 200, 0x41);  // a trailing partial record
+  dir.Write("cvn.idx", index);
+
+  zPak pak;
+  ASSERT_TRUE(pak.Open(dir.Win("cvn")));
+  EXPECT_EQ(pak.ListFiles(), (std::vector<std::string>{"\\Pic\\w.spt", "\\Pic\\\xE6\x98\x9F.spt",
+                                                       "\\UI\\Default\\Loginsd.xml", "\\empty"}));
+  EXPECT_EQ(Get(pak, "\\UI\\Default\\Loginsd.xml"), Bytes("hello"));
+  EXPECT_EQ(Get(pak, "\\Pic\\w.spt"), Bytes("world"));
+  EXPECT_EQ(Get(pak, "\\Pic\\\xE6\x98\x9F.spt"), Bytes("XY"));
+  EXPECT_EQ(Get(pak, "\\empty"), ByteBuffer{});
+  EXPECT_EQ(pak.GetState("\\gone"), 0);
+  EXPECT_EQ(pak.GetState("\\past_end"), 0);
+  ExpectFatal(pak, "\\ui\\default\\loginsd.xml");  // case matters
+  ExpectFatal(pak, "\\negative");
+  EXPECT_EQ(dir.Read("cvn.idx"), index);  // loading changes nothing here
+}
+
+TEST_F(PakTest, TruncatedIndexKeepsTheWholeRecordsBeforeTheCut) {
+  MakePackage({{"\\a", Bytes("A")}, {"\\b", Bytes("B")}, {"\\c", Bytes("C")}});
+  ByteBuffer index = dir.Read("cvn.idx");
+  for (size_t cut : {size_t{4} + 296 * 2 + 253, size_t{4} + 100, size_t{2}}) {
+    dir.Write("cvn.idx", ByteBuffer(index.begin(), index.begin() + static_cast<long>(cut)));
+    zPak pak;
+    ASSERT_TRUE(pak.Open(dir.Win("cvn")));
+    if (cut > 4 + 296 * 2) EXPECT_EQ(pak.ListFiles(), (std::vector<std::string>{"\\a", "\\b"}));
+    else EXPECT_TRUE(pak.ListFiles().empty()) << cut;
+  }
+}
+
+TEST_F(PakTest, DuplicateLiveNamesKeepTheLaterRecordAndFlagTheEarlier) {
+  dir.Write("cvn.dat", Bytes("DSP0oldnew"));
+  dir.Write("cvn.idx", IndexBytes({Record("\\a.xml", 4, 7), Record("\\b", 4, 5), Record("\\a.xml", 7, 10)}));
+  {
+    zPak pak;
+    ASSERT_TRUE(pak.Open(dir.Win("cvn")));
+    EXPECT_EQ(IndexByte(4 + 253), 1);
+    EXPECT_EQ(IndexByte(4 + 296 + 253), 0);
+    EXPECT_EQ(IndexByte(4 + 2 * 296 + 253), 0);
+    EXPECT_EQ(pak.GetState("\\a.xml"), 1);
+    EXPECT_EQ(Get(pak, "\\a.xml"), Bytes("new"));
+  }
+  zPak again;
+  ASSERT_TRUE(again.Open(dir.Win("cvn")));
+  EXPECT_EQ(Get(again, "\\a.xml"), Bytes("new"));
+}
+
+TEST_F(PakTest, MemoryFilesComeFirstAndAreCopies) {
+  MakePackage({{"\\UI\\m.xml", Bytes("packaged")}});
+  zPak pak;
+  ASSERT_TRUE(pak.Open(dir.Win("cvn")));
+  ByteBuffer mem = Bytes("in memory");
+  pak.RegisterMemoryFile("\\UI\\m.xml", mem);
+  pak.RegisterMemoryFile("\\Pic\\only.spt", mem);
+  ByteBuffer out = Get(pak, "\\UI\\m.xml");
+  EXPECT_EQ(out, Bytes("in memory"));
+  out[0] = 'X';
+  EXPECT_EQ(mem[0], 'i');
+  mem[0] = 'I';  // the registered buffer is read at the time of the call
+  EXPECT_EQ(Get(pak, "\\Pic\\only.spt"), Bytes("In memory"));
+  pak.UnregisterMemoryFile("\\UI\\m.xml");
+  pak.UnregisterMemoryFile("\\Pic\\only.spt");
+  EXPECT_EQ(Get(pak, "\\UI\\m.xml"), Bytes("packaged"));
+  ExpectFatal(pak, "\\Pic\\only.spt");
+}
+
+TEST_F(PakTest, FetchHookRunsBeforeTheLookupAndMayMergeTheFile) {
+  zPak pak;
+  ASSERT_TRUE(pak.Open(dir.Win("cvn")));
+  ASSERT_TRUE(mkdata::WritePatchArchive(dir.Host("p.ezp"), "\\Map\\1.stx", Bytes("fetched")));
+  std::vector<std::string> asked;
+  pak.SetFetchHook([&](const std::string& name) {
+    asked.push_back(name);
+    EXPECT_TRUE(pak.AddFromArchive(dir.Win("p.ezp")));  // as the download worker would
+  });
+  EXPECT_EQ(Get(pak, "\\Map\\1.stx"), Bytes("fetched"));
+  EXPECT_EQ(asked, std::vector<std::string>{"\\Map\\1.stx"});
+}
+
+TEST_F(PakTest, MarkDeletedFlagsTheRecordOnDiskAndKeepsItReadableThisRun) {
+  MakePackage({{"\\a", Bytes("A")}, {"\\b", Bytes("B")}});
+  {
+    zPak pak;
+    ASSERT_TRUE(pak.Open(dir.Win("cvn")));
+    EXPECT_TRUE(pak.MarkDeleted("\\b"));
+    EXPECT_TRUE(pak.MarkDeleted("\\not-there"));
+    EXPECT_EQ(IndexByte(4 + 296 + 253), 1);
+    EXPECT_EQ(IndexByte(4 + 253), 0);
+    EXPECT_EQ(pak.GetState("\\b"), 255);
+    EXPECT_EQ(Get(pak, "\\b"), Bytes("B"));
+    PatchEntry same = mkdata::MakeRecord("\\b", Bytes("B"));
+    EXPECT_FALSE(pak.IsSameFile("\\b", same));
+  }
+  zPak again;
+  ASSERT_TRUE(again.Open(dir.Win("cvn")));
+  EXPECT_EQ(again.GetState("\\b"), 0);
+  EXPECT_EQ(again.GetState("\\a"), 1);
+}
+
+class ArchiveTest : public PakTest {
+ protected:
+  void SetUp() override {
+    MakePackage({{"\\UI\\Default\\x.xml", Bytes("old x")}, {"\\Pic\\y.spt", Bytes("y")}});
+    ASSERT_TRUE(pak.Open(dir.Win("cvn")));
+  }
+  // Both package files, to check that a refused archive changed nothing.
+  std::pair<ByteBuffer, ByteBuffer> Snapshot() { return {dir.Read("cvn.dat"), dir.Read("cvn.idx")}; }
+
+  zPak pak;
+};
+
+TEST_F(ArchiveTest, NewFileIsAppendedAndSurvivesRemount) {
+  ASSERT_TRUE(mkdata::WritePatchArchive(dir.Host("z.ezp"), "\\Snd\\z.wav", Bytes("zzz")));
+  ByteBuffer dataBefore = dir.Read("cvn.dat");
+  ASSERT_TRUE(pak.AddFromArchive(dir.Win("z.ezp")));
+  EXPECT_EQ(Get(pak, "\\Snd\\z.wav"), Bytes("zzz"));
+  ByteBuffer data = dir.Read("cvn.dat");
+  EXPECT_EQ(ByteBuffer(data.begin(), data.begin() + static_cast<long>(dataBefore.size())), dataBefore);
+  EXPECT_EQ(data.size(), dataBefore.size() + 3);
+
+  zPak again;
+  ASSERT_TRUE(again.Open(dir.Win("cvn")));
+  EXPECT_EQ(Get(again, "\\Snd\\z.wav"), Bytes("zzz"));
+  EXPECT_EQ(again.ListFiles().size(), 3u);
+}
+
+TEST_F(ArchiveTest, ReplacedFileFlagsItsOldRecordAndThenItsOwn) {
+  ASSERT_TRUE(mkdata::WritePatchArchive(dir.Host("x.ezp"), "\\UI\\Default\\x.xml", Bytes("new x")));
+  ASSERT_TRUE(pak.AddFromArchive(dir.Win("x.ezp")));
+  EXPECT_EQ(Get(pak, "\\UI\\Default\\x.xml"), Bytes("new x"));
+  EXPECT_EQ(pak.GetState("\\UI\\Default\\x.xml"), 1);
+  EXPECT_TRUE(pak.IsSameFile("\\UI\\Default\\x.xml", mkdata::MakeRecord("\\UI\\Default\\x.xml", Bytes("new x"))));
+  // Record 0 is the old x.xml, record 1 \Pic\y.spt, record 2 the new x.xml.
+  EXPECT_EQ(IndexByte(4 + 253), 1);
+  EXPECT_EQ(IndexByte(4 + 2 * 296 + 253), 0);
+
+  pak.MarkDeleted("\\UI\\Default\\x.xml");
+  EXPECT_EQ(IndexByte(4 + 2 * 296 + 253), 1);
+  EXPECT_EQ(IndexByte(4 + 296 + 253), 0);
+
+  zPak again;
+  ASSERT_TRUE(again.Open(dir.Win("cvn")));
+  EXPECT_EQ(again.GetState("\\UI\\Default\\x.xml"), 0);
+}
+
+TEST_F(ArchiveTest, SameDigestAsTheLiveEntryChangesNothing) {
+  ASSERT_TRUE(mkdata::WritePatchArchive(dir.Host("x.ezp"), "\\UI\\Default\\x.xml", Bytes("old x")));
+  auto before = Snapshot();
+  EXPECT_TRUE(pak.AddFromArchive(dir.Win("x.ezp")));
+  EXPECT_EQ(Snapshot(), before);
+  EXPECT_EQ(Get(pak, "\\UI\\Default\\x.xml"), Bytes("old x"));
+}
+
+TEST_F(ArchiveTest, MergesEveryIndexMemberOfOneArchive) {
+  PatchEntry a = mkdata::MakeRecord("\\A\\one.txt", Bytes("1"));
+  PatchEntry b = mkdata::MakeRecord("\\B\\Two.txt", Bytes("2"));
+  ASSERT_TRUE(mkdata::WriteZip(dir.Host("ab.ezp"), {{"one.txt.idx", mkdata::ScrambledRecordBytes(a)},
+                                                    {"ONE.TXT", Bytes("1")},  // found without regard to case
+                                                    {"two.txt.idx", mkdata::ScrambledRecordBytes(b)},
+                                                    {"two.txt", Bytes("2")},
+                                                    {"readme.IDX", Bytes("not an index member")}}));
+  ASSERT_TRUE(pak.AddFromArchive(dir.Win("ab.ezp")));
+  EXPECT_EQ(Get(pak, "\\A\\one.txt"), Bytes("1"));
+  EXPECT_EQ(Get(pak, "\\B\\Two.txt"), Bytes("2"));
+}
+
+TEST_F(ArchiveTest, BadArchivesAreRefusedWithoutTouchingThePackage) {
+  PatchEntry rec = mkdata::MakeRecord("\\UI\\Default\\x.xml", Bytes("evil"));
+  auto withName = [&](const std::string& name) {
+    PatchEntry r = rec;
+    r.SetName(name);
+    return mkdata::ScrambledRecordBytes(r);
+  };
+  ByteBuffer good = dir.Read("cvn.dat");
+  dir.Write("damaged.ezp", Bytes("PK\x03\x04 this is not a zip archive at all"));
+  ASSERT_TRUE(mkdata::WriteZip(dir.Host("nocontent.ezp"), {{"x.xml.idx", withName("\\UI\\Default\\x.xml")}}));
+  ASSERT_TRUE(mkdata::WriteZip(dir.Host("short.ezp"), {{"x.xml.idx", Bytes("too short")}, {"x.xml", Bytes("evil")}}));
+  ASSERT_TRUE(mkdata::WriteZip(dir.Host("dotdot.ezp"),
+                               {{"x.idx", withName("\\UI\\..\\..\\..\\tmp\\x.xml")}, {"x.xml", Bytes("evil")}}));
+  ASSERT_TRUE(mkdata::WriteZip(dir.Host("drive.ezp"), {{"x.idx", withName("C:\\Windows\\x.xml")}, {"x.xml", Bytes("evil")}}));
+  ASSERT_TRUE(mkdata::WriteZip(dir.Host("relative.ezp"), {{"x.idx", withName("x.xml")}, {"x.xml", Bytes("evil")}}));
+  ASSERT_TRUE(mkdata::WriteZip(dir.Host("dotname.ezp"), {{"x.idx", withName("\\UI\\..")}, {"..", Bytes("evil")}}));
+  ASSERT_TRUE(mkdata::WriteZip(dir.Host("slashmember.ezp"),
+                               {{"../x.xml.idx", withName("\\UI\\Default\\..\\x.xml")}, {"../x.xml", Bytes("evil")}}));
+
+  auto before = Snapshot();
+  for (const char* name : {"missing.ezp", "damaged.ezp", "nocontent.ezp", "short.ezp", "dotdot.ezp", "drive.ezp",
+                           "relative.ezp", "dotname.ezp", "slashmember.ezp"}) {
+    EXPECT_FALSE(pak.AddFromArchive(dir.Win(name))) << name;
+    EXPECT_EQ(Snapshot(), before) << name;
+  }
+  EXPECT_EQ(Get(pak, "\\UI\\Default\\x.xml"), Bytes("old x"));
+  EXPECT_EQ(pak.ListFiles().size(), 2u);
+  EXPECT_FALSE(dir.Exists("x.xml"));
+}
+
+TEST_F(ArchiveTest, RecordsBeforeAFailureStayMerged) {
+  PatchEntry a = mkdata::MakeRecord("\\A\\one.txt", Bytes("1"));
+  PatchEntry b = mkdata::MakeRecord("\\B\\two.txt", Bytes("2"));
+  ASSERT_TRUE(mkdata::WriteZip(dir.Host("ab.ezp"), {{"one.txt.idx", mkdata::ScrambledRecordBytes(a)},
+                                                    {"one.txt", Bytes("1")},
+                                                    {"two.txt.idx", mkdata::ScrambledRecordBytes(b)}}));
+  EXPECT_FALSE(pak.AddFromArchive(dir.Win("ab.ezp")));
+  EXPECT_EQ(pak.GetState("\\A\\one.txt"), 1);
+  EXPECT_EQ(pak.GetState("\\B\\two.txt"), 0);
+}
+
+TEST_F(PakTest, CompactionKeepsExactlyTheLiveContentsInNameOrder) {
+  MakePackage({{"\\c", Bytes("CC")}, {"\\a", Bytes("A")}, {"\\d", Bytes("DDDD")}, {"\\b", Bytes("BBB")}});
+  zPak pak;
+  ASSERT_TRUE(pak.Open(dir.Win("cvn")));
+  ASSERT_TRUE(mkdata::WritePatchArchive(dir.Host("a.ezp"), "\\a", Bytes("a2")));
+  ASSERT_TRUE(pak.AddFromArchive(dir.Win("a.ezp")));
+  pak.MarkDeleted("\\d");
+
+  ASSERT_TRUE(pak.Compact());
+  EXPECT_EQ(dir.Read("cvn.dat"), Bytes("DSP0a2BBBCC"));
+  EXPECT_EQ(dir.Read("cvn.idx").size(), 4 + 3 * 296u);
+  EXPECT_FALSE(dir.Exists("cvn.ptp"));
+  EXPECT_FALSE(dir.Exists("cvn.itp"));
+  EXPECT_EQ(pak.ListFiles(), (std::vector<std::string>{"\\a", "\\b", "\\c"}));
+  EXPECT_EQ(Get(pak, "\\a"), Bytes("a2"));
+  EXPECT_EQ(Get(pak, "\\c"), Bytes("CC"));
+
+  zPak again;
+  ASSERT_TRUE(again.Open(dir.Win("cvn")));
+  EXPECT_EQ(Get(again, "\\b"), Bytes("BBB"));
+  EXPECT_TRUE(again.IsSameFile("\\a", mkdata::MakeRecord("\\a", Bytes("a2"))));
+}
+
+// What an interrupted compaction may leave on disk, and what the next mount must find.
+TEST_F(PakTest, InterruptedCompactionIsFinishedOrRolledBackAtTheNextMount) {
+  // Old pair: \a replaced (old record flagged), \b live, \c deleted.
+  MakePackage({{"\\a", Bytes("old a")}, {"\\b", Bytes("bb")}, {"\\c", Bytes("cc")}});
+  {
+    zPak pak;
+    ASSERT_TRUE(pak.Open(dir.Win("cvn")));
+    ASSERT_TRUE(mkdata::WritePatchArchive(dir.Host("a.ezp"), "\\a", Bytes("new a")));
+    ASSERT_TRUE(pak.AddFromArchive(dir.Win("a.ezp")));
+    pak.MarkDeleted("\\c");
+  }
+  const ByteBuffer oldData = dir.Read("cvn.dat"), oldIndex = dir.Read("cvn.idx");
+  ASSERT_TRUE(mkdata::WritePackage(dir.Host("new"), {{"\\a", Bytes("new a")}, {"\\b", Bytes("bb")}}));
+  const ByteBuffer newData = dir.Read("new.dat"), newIndex = dir.Read("new.idx");
+  ByteBuffer unfinished = newIndex;
+  std::memset(unfinished.data(), 0, 4);
+
+  struct Case {
+    const char* state;
+    const ByteBuffer* dat;
+    const ByteBuffer* idx;
+    const ByteBuffer* ptp;
+    const ByteBuffer* itp;
+  } cases[] = {
+      {"copy started", &oldData, &oldIndex, &newData, nullptr},
+      {"copy unfinished", &oldData, &oldIndex, &newData, &unfinished},
+      {"copy complete", &oldData, &oldIndex, &newData, &newIndex},
+      {"old index removed", &oldData, nullptr, &newData, &newIndex},
+      {"old pair removed", nullptr, nullptr, &newData, &newIndex},
+      {"data renamed", &newData, nullptr, nullptr, &newIndex},
+      {"done", &newData, &newIndex, nullptr, nullptr},
+  };
+  for (const auto& c : cases) {
+    for (const char* f : {"cvn.dat", "cvn.idx", "cvn.ptp", "cvn.itp"}) std::filesystem::remove(dir.Host(f));
+    if (c.dat) dir.Write("cvn.dat", *c.dat);
+    if (c.idx) dir.Write("cvn.idx", *c.idx);
+    if (c.ptp) dir.Write("cvn.ptp", *c.ptp);
+    if (c.itp) dir.Write("cvn.itp", *c.itp);
+    zPak pak;
+    ASSERT_TRUE(pak.Open(dir.Win("cvn"))) << c.state;
+    EXPECT_EQ(Get(pak, "\\a"), Bytes("new a")) << c.state;
+    EXPECT_EQ(Get(pak, "\\b"), Bytes("bb")) << c.state;
+    EXPECT_NE(pak.GetState("\\c"), 1) << c.state;
+    EXPECT_FALSE(dir.Exists("cvn.ptp")) << c.state;
+    EXPECT_FALSE(dir.Exists("cvn.itp")) << c.state;
+  }
+}
+
+}  // namespace
+}  // namespace Vorn

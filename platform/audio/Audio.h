@@ -1,0 +1,87 @@
+// Sound output of the platform layer: a reader of RIFF/WAVE files (PCM, 8 or 16 bits),
+// and an audio device with one voice per sound. Headless runs use a null device that
+// records what it is asked to do; a real run mixes through SDL2.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "platform/win/Window.h"
+
+namespace plat::audio {
+
+// Result codes (values of the sound interface the programs were written for).
+enum : int32_t {
+  kOk = 0,
+  kFail = int32_t(0x80004005),
+  kNoDriver = int32_t(0x88780078),
+  kBadFormat = int32_t(0x88780064),
+  kInvalidParam = int32_t(0x80070057),
+};
+
+// Cooperative levels.
+enum CooperativeLevel : int { kNormal = 1, kPriority = 2 };
+
+struct WavInfo {
+  int channels = 0;
+  int hz = 0;
+  int bits = 0;
+  std::span<const uint8_t> pcm;  // into the parsed bytes
+};
+
+// Parses a RIFF/WAVE file held in memory: PCM format, 1 or 2 channels, 8 or 16 bits. Any
+// truncated, inconsistent or other file gives nothing; never reads outside `bytes`.
+std::optional<WavInfo> parseWav(std::span<const uint8_t> bytes);
+
+class Voice {
+ public:
+  virtual ~Voice() = default;  // destroying a voice stops it
+  virtual int32_t play(bool loop) = 0;
+  virtual void stop() = 0;
+  virtual bool playing() const = 0;
+};
+
+class AudioDevice {
+ public:
+  virtual ~AudioDevice() = default;
+  virtual int32_t open(WinId window, int cooperativeLevel) = 0;
+  virtual int32_t setPrimaryFormat(int channels, int hz, int bits) = 0;
+  // Creates a voice that owns a copy of the sound's samples.
+  virtual int32_t createFromWav(std::span<const uint8_t> wavFile, std::unique_ptr<Voice>& out) = 0;
+};
+
+// What null devices were asked to do, one line each ("open 2", "format 2 22050 16",
+// "create 8000 1 8 4000", "play hit.wav loop=0", "stop", "destroy"), in order.
+class Recorder {
+ public:
+  void add(std::string line);
+  std::vector<std::string> lines() const;
+  void clear();
+  // The next open() of a null device returns this result (then kOk again).
+  void failNextOpen(int32_t result);
+  int32_t takeOpenResult();
+
+ private:
+  mutable std::mutex mutex_;
+  std::vector<std::string> lines_;
+  int32_t nextOpen_ = kOk;
+};
+Recorder& recorder();
+
+std::unique_ptr<AudioDevice> makeNull();
+// SDL2 output: mixes the playing voices to 22050 Hz stereo 16-bit with linear resampling.
+// Falls back to nothing (returns nullptr) when no output device can be opened.
+std::unique_ptr<AudioDevice> makeSdl();
+
+// The device for this process: the null device in headless runs, SDL2 otherwise (null
+// when SDL2 has no output). Tests may replace the factory.
+std::unique_ptr<AudioDevice> makeDevice();
+void setDeviceFactory(std::function<std::unique_ptr<AudioDevice>()> factory);
+
+}  // namespace plat::audio

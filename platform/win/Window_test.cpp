@@ -1,0 +1,187 @@
+// Tests of the window model: classes, rectangles, showing, the queue, the default
+// procedure, translation and hot keys.
+#include "platform/win/Window.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "platform/keys/Keys.h"
+
+namespace plat {
+namespace {
+
+std::vector<Msg> g_seen;
+
+intptr_t RecordingProc(WinId win, uint32_t code, uintptr_t wp, intptr_t lp) {
+  g_seen.push_back(Msg{win, code, wp, lp, 0});
+  return windows().defaultProc(win, code, wp, lp);
+}
+
+class WindowTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    windows().reset();
+    g_seen.clear();
+    ASSERT_TRUE(windows().registerClass(WindowClass{u"Test", kCsDblClks, RecordingProc, 0, false}));
+  }
+  void TearDown() override { windows().reset(); }
+  WinId MakeWindow(int clientW = 640, int clientH = 480) {
+    Rect outer = WindowSystem::adjustRect(Rect{0, 0, clientW, clientH}, kWsOverlappedWindow, false);
+    CreateParams p;
+    p.className = u"Test";
+    p.title = u"t";
+    p.style = kWsOverlappedWindow;
+    p.width = outer.width();
+    p.height = outer.height();
+    return windows().create(p);
+  }
+  std::vector<uint32_t> Codes() {
+    std::vector<uint32_t> c;
+    for (const auto& m : g_seen) c.push_back(m.code);
+    return c;
+  }
+  // Pumps like a main loop until the queue is empty; returns the quit code or -1.
+  int Pump() {
+    Msg m;
+    while (windows().peek(m, true)) {
+      if (m.code == kMsgQuit) return static_cast<int>(m.wParam);
+      windows().translate(m);
+      windows().dispatch(m);
+    }
+    return -1;
+  }
+};
+
+TEST_F(WindowTest, ClassesAreUniqueAndCannotBeRemovedWhileInUse) {
+  EXPECT_FALSE(windows().registerClass(WindowClass{u"Test", 0, RecordingProc, 0, false}));
+  EXPECT_FALSE(windows().registerClass(WindowClass{u"NoProc", 0, nullptr, 0, false}));
+  WinId w = MakeWindow();
+  EXPECT_FALSE(windows().unregisterClass(u"Test"));
+  windows().destroy(w);
+  EXPECT_TRUE(windows().unregisterClass(u"Test"));
+  CreateParams p;
+  p.className = u"Test";
+  EXPECT_EQ(windows().create(p), 0u);
+}
+
+TEST_F(WindowTest, FrameMetricsAdjustBetweenClientAndOuterRectangles) {
+  WinId w = MakeWindow(914, 685);
+  Rect outer = windows().windowRect(w);
+  EXPECT_EQ(outer.width(), 914 + 2 * kSizingFrame);
+  EXPECT_EQ(outer.height(), 685 + kCaptionHeight + 2 * kSizingFrame);
+  EXPECT_EQ(windows().clientRect(w), (Rect{0, 0, 914, 685}));
+  // A frameless pop-up has equal rectangles.
+  EXPECT_EQ(WindowSystem::adjustRect(Rect{0, 0, 10, 10}, kWsPopup, false), (Rect{0, 0, 10, 10}));
+}
+
+TEST_F(WindowTest, MaximiseAndRestoreSendSizeMessagesAndKeepTheOldRectangle) {
+  WinId w = MakeWindow();
+  Rect before = windows().windowRect(w);
+  windows().show(w, kSwShowMaximized);
+  EXPECT_TRUE(windows().isMaximized(w));
+  EXPECT_EQ(windows().windowRect(w).width(), windows().screenWidth());
+  ASSERT_FALSE(g_seen.empty());
+  EXPECT_EQ(g_seen.back().code, static_cast<uint32_t>(kMsgSize));
+  EXPECT_EQ(g_seen.back().wParam, static_cast<uintptr_t>(kSizeMaximized));
+  windows().show(w, kSwRestore);
+  EXPECT_EQ(g_seen.back().wParam, static_cast<uintptr_t>(kSizeRestored));
+  EXPECT_EQ(windows().windowRect(w), before);
+  EXPECT_TRUE(windows().isVisible(w));
+  EXPECT_TRUE(windows().show(w, kSwHide));
+  EXPECT_FALSE(windows().isVisible(w));
+}
+
+TEST_F(WindowTest, QuitComesAfterPostedMessagesAndDeadWindowsGetNothing) {
+  WinId a = MakeWindow(), b = MakeWindow();
+  windows().post(a, 0x400, 1, 0);
+  windows().postQuit(7);
+  windows().post(b, 0x400, 2, 0);
+  windows().post(a, 0x400, 3, 0);
+  windows().destroy(b);  // its queued message is dropped
+  g_seen.clear();
+  EXPECT_EQ(Pump(), 7);
+  ASSERT_EQ(g_seen.size(), 2u);
+  EXPECT_EQ(g_seen[0].wParam, 1u);
+  EXPECT_EQ(g_seen[1].wParam, 3u);
+  EXPECT_EQ(windows().queued(), 0u);
+}
+
+TEST_F(WindowTest, CloseDestroysThroughTheDefaultProcedure) {
+  WinId w = MakeWindow();
+  windows().post(w, kMsgClose, 0, 0);
+  Pump();
+  EXPECT_EQ(Codes(), (std::vector<uint32_t>{kMsgClose, kMsgDestroy}));
+  EXPECT_FALSE(windows().isWindow(w));
+}
+
+TEST_F(WindowTest, TranslateTurnsKeyDownsIntoCharactersWithTheKeyStateOfTheirTime) {
+  WinId w = MakeWindow();
+  auto key = [&](uint32_t scan, bool down) {
+    windows().post(w, down ? kMsgKeyDown : kMsgKeyUp, scanToVk(scan), keyLParam(scan, down));
+  };
+  key(kScanA, true);
+  key(kScanA, false);
+  key(kScanLShift, true);
+  key(kScanA, true);
+  key(kScanA, false);
+  key(kScanLShift, false);
+  key(kScanLCtrl, true);
+  key(kScanA, true);
+  key(kScanA, false);
+  key(kScanLCtrl, false);
+  key(kScanF2, true);
+  Pump();
+  std::u16string chars;
+  for (const auto& m : g_seen)
+    if (m.code == kMsgChar) chars += static_cast<char16_t>(m.wParam);
+  EXPECT_EQ(chars, std::u16string(u"aA\x01"));
+  // The character follows its key-down directly.
+  auto codes = Codes();
+  EXPECT_EQ(codes[0], static_cast<uint32_t>(kMsgKeyDown));
+  EXPECT_EQ(codes[1], static_cast<uint32_t>(kMsgChar));
+}
+
+TEST_F(WindowTest, UnhandledImeResultBecomesCharacters) {
+  WinId w = MakeWindow();
+  windows().queueImeResult(u"星系");
+  windows().post(w, kMsgImeComposition, 0, kImeResultString);
+  Pump();
+  std::u16string chars;
+  for (const auto& m : g_seen)
+    if (m.code == kMsgChar) chars += static_cast<char16_t>(m.wParam);
+  EXPECT_EQ(chars, u"星系");
+}
+
+TEST_F(WindowTest, HotKeysAreSystemWideAndMayFail) {
+  WinId a = MakeWindow(), b = MakeWindow();
+  EXPECT_TRUE(windows().registerHotKey(a, 1, 0, kVkF2));
+  EXPECT_FALSE(windows().registerHotKey(b, 1, 0, kVkF2));  // combination taken
+  EXPECT_EQ(windows().hotKeyOwner(0, kVkF2), (std::pair<WinId, int>{a, 1}));
+  EXPECT_TRUE(windows().unregisterHotKey(a, 1));
+  EXPECT_FALSE(windows().unregisterHotKey(a, 1));
+  windows().setHotKeysAvailable(false);
+  EXPECT_FALSE(windows().registerHotKey(b, 1, 0, kVkF2));
+}
+
+TEST_F(WindowTest, DestroyingAParentDestroysItsChildrenFirst) {
+  WinId top = MakeWindow();
+  CreateParams p;
+  p.className = u"Test";
+  p.style = kWsChild | kWsVisible;
+  p.parent = top;
+  p.width = p.height = 10;
+  WinId child = windows().create(p);
+  ASSERT_NE(child, 0u);
+  EXPECT_FALSE(windows().isVisible(child));  // the parent is not shown yet
+  windows().show(top, kSwShow);
+  EXPECT_TRUE(windows().isVisible(child));
+  g_seen.clear();
+  windows().destroy(top);
+  ASSERT_EQ(g_seen.size(), 2u);
+  EXPECT_EQ(g_seen[0].win, child);
+  EXPECT_EQ(g_seen[1].win, top);
+}
+
+}  // namespace
+}  // namespace plat

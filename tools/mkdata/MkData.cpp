@@ -1,0 +1,104 @@
+// The data tool's package and patch-archive writers.
+#include "tools/mkdata/MkData.h"
+
+#include <minizip/zip.h>
+#include <openssl/sha.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+#include "client/cvn/engine/package/PackageWriter.h"
+
+namespace mkdata {
+
+std::array<uint8_t, 20> Sha1(const ByteBuffer& bytes) {
+  std::array<uint8_t, 20> digest{};
+  SHA1(bytes.data(), bytes.size(), digest.data());
+  return digest;
+}
+
+PatchEntry MakeRecord(const std::string& name, const ByteBuffer& content) {
+  PatchEntry e = Vorn::MakeZeroEntry();
+  e.SetName(name);
+  auto digest = Sha1(content);
+  std::memcpy(e.sha1, digest.data(), digest.size());
+  return e;
+}
+
+bool WritePackage(const std::string& hostBase, const std::vector<PackageFile>& files) {
+  std::FILE* data = std::fopen((hostBase + ".dat").c_str(), "w+b");
+  std::FILE* index = std::fopen((hostBase + ".idx").c_str(), "w+b");
+  bool ok = data && index;
+  if (ok) {
+    Vorn::PackageWriter writer(data, index);
+    writer.Begin();
+    for (const PackageFile& f : files) writer.Add(MakeRecord(f.name, f.content), f.content.data(), f.content.size());
+    ok = writer.Finish();
+  }
+  if (data) ok = std::fclose(data) == 0 && ok;
+  if (index) ok = std::fclose(index) == 0 && ok;
+  return ok;
+}
+
+bool CollectFolder(const std::string& hostFolder, std::vector<PackageFile>& out) {
+  namespace fs = std::filesystem;
+  std::error_code ec;
+  std::vector<PackageFile> files;
+  for (fs::recursive_directory_iterator it(hostFolder, ec), end; !ec && it != end; it.increment(ec)) {
+    if (!it->is_regular_file(ec)) continue;
+    std::string name(1, '\\');
+    name += fs::relative(it->path(), hostFolder, ec).generic_string();
+    std::replace(name.begin(), name.end(), '/', '\\');
+    std::ifstream in(it->path(), std::ios::binary);
+    PackageFile f{name, ByteBuffer(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>())};
+    if (!in.good() && !in.eof()) return false;
+    files.push_back(std::move(f));
+  }
+  if (ec) return false;
+  std::sort(files.begin(), files.end(), [](const PackageFile& a, const PackageFile& b) { return a.name < b.name; });
+  out = std::move(files);
+  return true;
+}
+
+bool BuildPackage(const std::string& hostFolder, const std::string& hostBase) {
+  std::vector<PackageFile> files;
+  return CollectFolder(hostFolder, files) && WritePackage(hostBase, files);
+}
+
+bool WriteZip(const std::string& hostPath, const std::vector<ZipMember>& members) {
+  zipFile zf = zipOpen64(hostPath.c_str(), APPEND_STATUS_CREATE);
+  if (!zf) return false;
+  bool ok = true;
+  for (const ZipMember& m : members) {
+    zip_fileinfo info{};
+    info.tmz_date = tm_zip{0, 0, 0, 1, 0, 2026};
+    ok = ok && zipOpenNewFileInZip64(zf, m.name.c_str(), &info, nullptr, 0, nullptr, 0, nullptr, Z_DEFLATED,
+                                     Z_DEFAULT_COMPRESSION, 0) == ZIP_OK;
+    ok = ok && zipWriteInFileInZip(zf, m.content.data(), static_cast<unsigned>(m.content.size())) == ZIP_OK;
+    ok = ok && zipCloseFileInZip(zf) == ZIP_OK;
+  }
+  return zipClose(zf, nullptr) == ZIP_OK && ok;
+}
+
+ByteBuffer ScrambledRecordBytes(const PatchEntry& record) {
+  PatchEntry stored = record;
+  Vorn::ScrambleName(stored);
+  ByteBuffer bytes(sizeof stored);
+  Vorn::EntryToBytes(stored, bytes.data());
+  return bytes;
+}
+
+bool WritePatchArchive(const std::string& hostPath, const PatchEntry& record, const ByteBuffer& content) {
+  std::string file(Vorn::NameFilePart(record.Name()));
+  return WriteZip(hostPath, {{file + ".idx", ScrambledRecordBytes(record)}, {file, content}});
+}
+
+bool WritePatchArchive(const std::string& hostPath, const std::string& packageName, const ByteBuffer& content) {
+  return WritePatchArchive(hostPath, MakeRecord(packageName, content), content);
+}
+
+}  // namespace mkdata

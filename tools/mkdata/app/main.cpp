@@ -1,0 +1,42 @@
+// cvn-mkdata: builds the package pair from a folder tree, or a patch archive for one file.
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include "tools/mkdata/MkData.h"
+
+namespace {
+
+int Usage() {
+  std::fprintf(stderr,
+               "usage:\n"
+               "  cvn-mkdata package <folder> <base>          writes <base>.dat and <base>.idx\n"
+               "  cvn-mkdata patch <file> <package-name> <zip> writes a patch archive for one file\n"
+               "                                             (package-name like \\UI\\Default\\x.xml)\n");
+  return 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 2) return Usage();
+  std::string cmd = argv[1];
+  if (cmd == "package" && argc == 4) {
+    if (mkdata::BuildPackage(argv[2], argv[3])) return 0;
+    std::fprintf(stderr, "cvn-mkdata: cannot build the package %s from %s\n", argv[3], argv[2]);
+    return 1;
+  }
+  if (cmd == "patch" && argc == 5) {
+    std::ifstream in(argv[2], std::ios::binary);
+    if (!in) {
+      std::fprintf(stderr, "cvn-mkdata: cannot read %s\n", argv[2]);
+      return 1;
+    }
+    mkdata::ByteBuffer content((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (mkdata::WritePatchArchive(argv[4], argv[3], content)) return 0;
+    std::fprintf(stderr, "cvn-mkdata: cannot write %s\n", argv[4]);
+    return 1;
+  }
+  return Usage();
+}

@@ -1,0 +1,458 @@
+// Game server fixture: a poll loop on one thread that accepts one client at a time, reads
+// and decodes its frames, records them and runs the scenario; writers on any thread.
+#include "tools/testserver/TestServer.h"
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <ctime>
+
+#include "include/common/CommandCodes.h"
+#include "include/common/Protocol.h"
+#include "include/common/ProtocolConstants.h"
+#include "server/engine/RunLength.h"
+#include "server/engine/Scrambler.h"
+
+namespace cvn::testserver {
+
+namespace {
+
+void Scramble(const uint8_t* key, std::string& bytes, size_t from, size_t count) {
+  const auto& k = *reinterpret_cast<const uint8_t(*)[8]>(key);
+  ScrambleRange(k, reinterpret_cast<uint8_t*>(bytes.data()) + from, count);
+}
+
+uint32_t ReadU32(const std::string& s, size_t at) {
+  uint32_t v = 0;
+  if (at + 4 <= s.size()) std::memcpy(&v, s.data() + at, 4);
+  return v;
+}
+
+}  // namespace
+
+std::string FrameServerMessage(uint16_t command, std::string_view payload, const uint8_t* key) {
+  ServerMessageHeader h{};
+  h.command = command;
+  h.length = static_cast<uint32_t>(payload.size());
+  std::string out(reinterpret_cast<const char*>(&h), sizeof h);
+  out.append(payload);
+  if (key) Scramble(key, out, sizeof h, payload.size());
+  return out;
+}
+
+std::string PackServerMessage(uint16_t innerCommand, std::string_view innerPayload) {
+  std::string inner = FrameServerMessage(innerCommand, innerPayload, nullptr);
+  std::string packed;
+  PackRunLength(reinterpret_cast<const uint8_t*>(inner.data()), inner.size(), packed);
+  return packed;
+}
+
+TestServer::TestServer() : TestServer(Options{}) {}
+TestServer::TestServer(Options options) : options_(std::move(options)) {
+  std::memcpy(key_, kDefaultScramblerKey, 8);
+}
+TestServer::~TestServer() {
+  Stop();
+}
+
+bool TestServer::Start() {
+  if (thread_.joinable()) {
+    error_ = "already started";
+    return false;
+  }
+  in_addr addr{};
+  if (inet_pton(AF_INET, options_.bindAddress.c_str(), &addr) != 1 || (ntohl(addr.s_addr) >> 24) != 127) {
+    error_ = "bind address must lie in 127.0.0.0/8: " + options_.bindAddress;
+    return false;
+  }
+  listenFd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  int one = 1;
+  ::setsockopt(listenFd_, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+  sockaddr_in sa{};
+  sa.sin_family = AF_INET;
+  sa.sin_addr = addr;
+  sa.sin_port = htons(options_.port);
+  if (::bind(listenFd_, reinterpret_cast<sockaddr*>(&sa), sizeof sa) != 0 || ::listen(listenFd_, 8) != 0) {
+    error_ = std::string("bind: ") + std::strerror(errno);
+    ::close(listenFd_);
+    listenFd_ = -1;
+    return false;
+  }
+  socklen_t len = sizeof sa;
+  ::getsockname(listenFd_, reinterpret_cast<sockaddr*>(&sa), &len);
+  port_ = ntohs(sa.sin_port);
+  if (::pipe2(wakePipe_, O_CLOEXEC | O_NONBLOCK) != 0) {
+    error_ = "pipe";
+    return false;
+  }
+  stopping_ = false;
+  thread_ = std::thread([this] { Run(); });
+  return true;
+}
+
+void TestServer::Stop() {
+  if (!thread_.joinable()) return;
+  {
+    std::lock_guard lock(mutex_);
+    stopping_ = true;
+  }
+  Wake();
+  thread_.join();
+  DropClient(false);
+  ::close(listenFd_);
+  ::close(wakePipe_[0]);
+  ::close(wakePipe_[1]);
+  listenFd_ = wakePipe_[0] = wakePipe_[1] = -1;
+}
+
+void TestServer::Wake() {
+  char c = 1;
+  ssize_t r = ::write(wakePipe_[1], &c, 1);
+  (void)r;
+}
+
+bool TestServer::SetScenario(const std::string& name, std::vector<Scripted> script) {
+  static const char* const kNames[] = {"accept", "echo", "script", "close", "reset", "login"};
+  bool known = false;
+  for (const char* n : kNames) known |= name == n;
+  if (!known) return false;
+  std::lock_guard lock(mutex_);
+  scenario_ = name;
+  script_ = std::move(script);
+  return true;
+}
+
+void TestServer::On(uint16_t command, Handler handler) {
+  std::lock_guard lock(mutex_);
+  handlers_[command] = std::move(handler);
+}
+
+void TestServer::OnConnect(std::function<void(TestServer&)> handler) {
+  std::lock_guard lock(mutex_);
+  onConnect_ = std::move(handler);
+}
+
+void TestServer::SetTranscriptSink(std::function<void(const std::string&)> sink) {
+  std::lock_guard lock(mutex_);
+  sink_ = std::move(sink);
+}
+
+void TestServer::Run() {
+  for (;;) {
+    pollfd fds[3];
+    int n = 0;
+    int client;
+    {
+      std::lock_guard lock(mutex_);
+      if (stopping_) return;
+      client = clientFd_;
+    }
+    fds[n++] = {wakePipe_[0], POLLIN, 0};
+    fds[n++] = {listenFd_, POLLIN, 0};
+    if (client >= 0) fds[n++] = {client, POLLIN, 0};
+    if (::poll(fds, n, -1) < 0) {
+      if (errno == EINTR) continue;
+      return;
+    }
+    if (fds[0].revents) {
+      char buf[64];
+      while (::read(wakePipe_[0], buf, sizeof buf) > 0) {
+      }
+    }
+    if (fds[1].revents & POLLIN) Accept();
+    if (n == 3 && fds[2].revents) ReadClient();
+  }
+}
+
+void TestServer::Accept() {
+  int fd = ::accept4(listenFd_, nullptr, nullptr, SOCK_CLOEXEC);
+  if (fd < 0) return;
+  int one = 1;
+  ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+  DropClient(false);  // one client at a time: a new connection replaces the old one
+  std::function<void(TestServer&)> onConnect;
+  std::string scenario;
+  std::vector<Scripted> script;
+  {
+    std::lock_guard lock(mutex_);
+    clientFd_ = fd;
+    ++connections_;
+    sessionKey_ = false;
+    std::memcpy(key_, kDefaultScramblerKey, 8);
+    rx_.clear();
+    onConnect = onConnect_;
+    scenario = scenario_;
+    script = script_;
+  }
+  changed_.notify_all();
+  if (scenario == "script" || scenario == "close" || scenario == "reset") {
+    for (const auto& s : script) Send(s.command, s.payload);
+    if (scenario == "close") Close();
+    if (scenario == "reset") Reset();
+  }
+  if (onConnect) onConnect(*this);
+}
+
+void TestServer::ReadClient() {
+  char buf[65536];
+  ssize_t got;
+  {
+    std::lock_guard lock(mutex_);
+    if (clientFd_ < 0) return;
+    got = ::recv(clientFd_, buf, sizeof buf, MSG_DONTWAIT);
+    if (got < 0 && (errno == EAGAIN || errno == EINTR)) return;
+  }
+  if (got <= 0) {
+    DropClient(false);
+    return;
+  }
+  std::vector<Message> decoded;
+  {
+    std::lock_guard lock(mutex_);
+    rx_.append(buf, static_cast<size_t>(got));
+    // Client frames: a 4-byte header and the payload, each scrambled from key position 0.
+    // The key switches to the session key after command 10 has been read.
+    while (rx_.size() >= sizeof(MessageHeader)) {
+      std::string header = rx_.substr(0, sizeof(MessageHeader));
+      Scramble(key_, header, 0, header.size());
+      MessageHeader h;
+      std::memcpy(&h, header.data(), sizeof h);
+      if (rx_.size() < sizeof h + h.length) break;
+      Message m;
+      m.fromClient = true;
+      m.command = h.command;
+      m.length = h.length;
+      m.sessionKey = sessionKey_;
+      m.connection = connections_;
+      m.payload = rx_.substr(sizeof h, h.length);
+      Scramble(key_, m.payload, 0, m.payload.size());
+      rx_.erase(0, sizeof h + h.length);
+      if (m.command == cmd::kLogin) {
+        // Login body: ... 202 u32 |t1|, 206 u32 |account|, 210 t1, account, t3.
+        uint32_t t1 = ReadU32(m.payload, 202), account = ReadU32(m.payload, 206);
+        if (size_t{210} + t1 + account <= m.payload.size()) {
+          std::string name = m.payload.substr(210 + t1, account);
+          DeriveSessionKey(name, name, key_);
+          sessionKey_ = true;
+        }
+      }
+      decoded.push_back(std::move(m));
+    }
+  }
+  for (auto& m : decoded) HandleClientMessage(std::move(m));
+}
+
+void TestServer::HandleClientMessage(Message m) {
+  Record(m);
+  Handler handler;
+  std::string scenario;
+  {
+    std::lock_guard lock(mutex_);
+    auto it = handlers_.find(m.command);
+    if (it != handlers_.end()) handler = it->second;
+    scenario = scenario_;
+  }
+  if (scenario == "echo") Send(m.command, m.payload);
+  if (scenario == "login" && m.command == cmd::kLogin) {
+    NetTime now{};
+    timespec ts;
+    clock_gettime(CLOCK_REALTIME, &ts);
+    now.seconds = ts.tv_sec;
+    now.microseconds = static_cast<int32_t>(ts.tv_nsec / 1000);
+    Send(cmd::kServerTime, std::string_view(reinterpret_cast<const char*>(&now), sizeof now));
+    int32_t id = 1;
+    Send(cmd::kLoginDone, std::string_view(reinterpret_cast<const char*>(&id), sizeof id));
+  }
+  if (handler) handler(*this, m);
+}
+
+void TestServer::Record(const Message& m) {
+  std::function<void(const std::string&)> sink;
+  {
+    std::lock_guard lock(mutex_);
+    transcript_.push_back(m);
+    sink = sink_;
+  }
+  changed_.notify_all();
+  if (sink) sink(ToJsonLine(m));
+}
+
+void TestServer::DropClient(bool reset) {
+  std::lock_guard write(writeMutex_);
+  {
+    std::lock_guard lock(mutex_);
+    if (clientFd_ < 0) return;
+    if (reset) {
+      linger l{1, 0};
+      ::setsockopt(clientFd_, SOL_SOCKET, SO_LINGER, &l, sizeof l);
+    }
+    ::close(clientFd_);
+    clientFd_ = -1;
+    rx_.clear();
+  }
+  changed_.notify_all();
+  Wake();
+}
+
+void TestServer::Close() {
+  // A shutdown sends the FIN at once; the serving thread closes the socket when it sees the
+  // client's end.
+  std::lock_guard write(writeMutex_);
+  std::lock_guard lock(mutex_);
+  if (clientFd_ >= 0) ::shutdown(clientFd_, SHUT_RDWR);
+}
+
+void TestServer::Reset() {
+  DropClient(true);
+}
+
+bool TestServer::WriteFrame(const std::string& bytes) {
+  std::lock_guard write(writeMutex_);
+  int fd;
+  {
+    std::lock_guard lock(mutex_);
+    fd = clientFd_;
+  }
+  if (fd < 0) return false;
+  size_t chunk = options_.writeChunk ? options_.writeChunk : bytes.size();
+  size_t done = 0;
+  while (done < bytes.size()) {
+    size_t n = std::min(chunk, bytes.size() - done);
+    ssize_t w = ::send(fd, bytes.data() + done, n, MSG_NOSIGNAL);
+    if (w < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    done += static_cast<size_t>(w);
+    if (options_.writeChunk && done < bytes.size() && options_.chunkPauseUs > 0)
+      ::usleep(static_cast<useconds_t>(options_.chunkPauseUs));
+  }
+  return true;
+}
+
+bool TestServer::SendWithKey(uint16_t command, std::string_view payload, bool scramble, Message record) {
+  uint8_t key[8];
+  {
+    std::lock_guard lock(mutex_);
+    std::memcpy(key, key_, 8);
+    record.sessionKey = sessionKey_;
+    record.connection = connections_;
+  }
+  // Recorded before the write, so that whoever reads the message finds it in the transcript.
+  std::string frame = FrameServerMessage(command, payload, scramble ? key : nullptr);
+  Record(record);
+  return WriteFrame(frame);
+}
+
+bool TestServer::Send(uint16_t command, std::string_view payload) {
+  Message m;
+  m.command = command;
+  m.length = static_cast<uint32_t>(payload.size());
+  m.payload = std::string(payload);
+  switch (options_.pack) {
+    case Pack::None:
+      return SendWithKey(command, payload, true, std::move(m));
+    case Pack::Command0:
+      m.packedIn = cmd::kPacked;
+      return SendWithKey(cmd::kPacked, PackServerMessage(command, payload), false, std::move(m));
+    case Pack::Command19:
+      m.packedIn = cmd::kPackedScrambled;
+      return SendWithKey(cmd::kPackedScrambled, PackServerMessage(command, payload), true, std::move(m));
+  }
+  return false;
+}
+
+bool TestServer::SendPacked(uint16_t outerCommand, std::string_view packedBytes) {
+  Message m;
+  m.command = outerCommand;
+  m.length = static_cast<uint32_t>(packedBytes.size());
+  m.payload = std::string(packedBytes);
+  return SendWithKey(outerCommand, packedBytes, outerCommand != cmd::kPacked, std::move(m));
+}
+
+bool TestServer::SendHeader(uint16_t command, uint32_t length, std::string_view payload) {
+  ServerMessageHeader h{};
+  h.command = command;
+  h.length = length;
+  std::string bytes(reinterpret_cast<const char*>(&h), sizeof h);
+  bytes.append(payload);
+  return WriteFrame(bytes);
+}
+
+bool TestServer::SendRaw(std::string_view bytes) {
+  return WriteFrame(std::string(bytes));
+}
+
+bool TestServer::WaitForClient(std::chrono::milliseconds timeout) {
+  std::unique_lock lock(mutex_);
+  return changed_.wait_for(lock, timeout, [this] { return clientFd_ >= 0; });
+}
+
+bool TestServer::WaitForDisconnect(std::chrono::milliseconds timeout) {
+  std::unique_lock lock(mutex_);
+  return changed_.wait_for(lock, timeout, [this] { return clientFd_ < 0; });
+}
+
+int TestServer::connections() const {
+  std::lock_guard lock(mutex_);
+  return connections_;
+}
+
+bool TestServer::sessionKeyInForce() const {
+  std::lock_guard lock(mutex_);
+  return sessionKey_;
+}
+
+std::optional<Message> TestServer::Expect(uint16_t command, std::chrono::milliseconds timeout) {
+  std::unique_lock lock(mutex_);
+  std::optional<Message> found;
+  changed_.wait_for(lock, timeout, [&] {
+    for (size_t i = expected_[command]; i < transcript_.size(); ++i) {
+      if (transcript_[i].fromClient && transcript_[i].command == command) {
+        expected_[command] = i + 1;
+        found = transcript_[i];
+        return true;
+      }
+    }
+    return false;
+  });
+  return found;
+}
+
+bool TestServer::WaitForClientMessages(size_t count, std::chrono::milliseconds timeout) {
+  std::unique_lock lock(mutex_);
+  return changed_.wait_for(lock, timeout, [&] {
+    size_t n = 0;
+    for (const auto& m : transcript_) n += m.fromClient;
+    return n >= count;
+  });
+}
+
+std::vector<Message> TestServer::transcript() const {
+  std::lock_guard lock(mutex_);
+  return transcript_;
+}
+
+std::string TestServer::ToJsonLine(const Message& m) {
+  static const char kHex[] = "0123456789abcdef";
+  std::string hex;
+  hex.reserve(m.payload.size() * 2);
+  for (unsigned char c : m.payload) {
+    hex.push_back(kHex[c >> 4]);
+    hex.push_back(kHex[c & 15]);
+  }
+  return std::string("{\"dir\":\"") + (m.fromClient ? "c2s" : "s2c") +
+         "\",\"conn\":" + std::to_string(m.connection) + ",\"cmd\":" + std::to_string(m.command) +
+         (m.packedIn >= 0 ? ",\"packed\":" + std::to_string(m.packedIn) : std::string()) +
+         ",\"len\":" + std::to_string(m.length) + ",\"key\":\"" + (m.sessionKey ? "session" : "default") +
+         "\",\"hex\":\"" + hex + "\"}";
+}
+
+}  // namespace cvn::testserver

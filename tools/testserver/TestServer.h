@@ -1,0 +1,153 @@
+// Game server as the client meets it, for tests and local runs: frames, scrambles with the
+// key in force per direction (the default key until command 10, then the session key derived
+// from the account), can wrap its messages in packed commands 0 or 19, records a transcript
+// of every decoded message, plays named scenarios and injects faults.
+#pragma once
+
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <vector>
+
+namespace cvn::testserver {
+
+// How messages sent with Send() travel.
+enum class Pack {
+  None,       // plain frame, payload scrambled
+  Command0,   // packed into command 0, not scrambled
+  Command19,  // packed into command 19, outer payload scrambled
+};
+
+// One decoded message of the transcript.
+struct Message {
+  bool fromClient = false;
+  uint16_t command = 0;
+  uint32_t length = 0;      // payload length from the header
+  bool sessionKey = false;  // the key that (un)scrambled it: session key or default key
+  std::string payload;      // plain payload bytes (for a packed message: the inner message)
+  int packedIn = -1;        // 0 or 19 when the message travelled packed in that command
+  int connection = 0;       // 1 for the first accepted connection, 2 for the next...
+};
+
+// A message of a scripted list.
+struct Scripted {
+  uint16_t command = 0;
+  std::string payload;
+};
+
+// Frames one server message: the 8-byte header in plain, then the payload, scrambled with
+// `key` unless it is null. Used by the server and by anyone who needs the raw bytes.
+std::string FrameServerMessage(uint16_t command, std::string_view payload, const uint8_t* key);
+// The payload of a packed message (command 0 or 19) holding the inner message, not scrambled.
+std::string PackServerMessage(uint16_t innerCommand, std::string_view innerPayload);
+
+class TestServer {
+ public:
+  using Handler = std::function<void(TestServer&, const Message&)>;
+
+  struct Options {
+    std::string bindAddress = "127.0.0.1";  // must lie in 127.0.0.0/8
+    uint16_t port = 0;                      // 0: an ephemeral port
+    Pack pack = Pack::None;                 // how Send() wraps messages
+    size_t writeChunk = 0;                  // >0: write frames in pieces of this many bytes
+    int chunkPauseUs = 200;                 // pause between pieces
+  };
+
+  TestServer();
+  explicit TestServer(Options options);
+  ~TestServer();
+  TestServer(const TestServer&) = delete;
+  TestServer& operator=(const TestServer&) = delete;
+
+  // Binds and starts the serving thread. False (with error()) for an address outside
+  // 127.0.0.0/8, a bind failure or a second start.
+  bool Start();
+  void Stop();
+  const std::string& error() const { return error_; }
+  uint16_t port() const { return port_; }
+  const std::string& address() const { return options_.bindAddress; }
+
+  // Named scenarios: "accept" (nothing), "echo" (every client message comes back under its
+  // command), "script" (the scripted list on connect), "close" and "reset" (the scripted list,
+  // then a close or a reset), "login" (57 with the server time and 60 with player id 1 in
+  // answer to 10). False for an unknown name.
+  bool SetScenario(const std::string& name, std::vector<Scripted> script = {});
+
+  // Called on the serving thread for every client message of that command / every connection.
+  void On(uint16_t command, Handler handler);
+  void OnConnect(std::function<void(TestServer&)> handler);
+
+  // Sends one message to the current client with the key in force, wrapped as the options say.
+  bool Send(uint16_t command, std::string_view payload);
+  // Sends one message as a packed command 0 or 19 whose payload is `packedBytes` as given
+  // (for a bad run-length code); command 19 scrambles it.
+  bool SendPacked(uint16_t outerCommand, std::string_view packedBytes);
+  // Sends a header naming `length` with `payload` after it (may be shorter or longer).
+  bool SendHeader(uint16_t command, uint32_t length, std::string_view payload);
+  // Writes bytes as they are.
+  bool SendRaw(std::string_view bytes);
+  // Ends the current connection with a close (FIN) or a reset (RST).
+  void Close();
+  void Reset();
+
+  // Waits for a client connection / the end of the current one.
+  bool WaitForClient(std::chrono::milliseconds timeout = std::chrono::seconds(5));
+  bool WaitForDisconnect(std::chrono::milliseconds timeout = std::chrono::seconds(5));
+  int connections() const;
+  // Waits for the next client message of that command that Expect has not returned yet.
+  std::optional<Message> Expect(uint16_t command,
+                                std::chrono::milliseconds timeout = std::chrono::seconds(5));
+  // Waits until the transcript holds `count` client messages.
+  bool WaitForClientMessages(size_t count, std::chrono::milliseconds timeout = std::chrono::seconds(5));
+
+  std::vector<Message> transcript() const;
+  // One JSON object a line: dir, cmd, len, key, hex.
+  static std::string ToJsonLine(const Message& m);
+  void SetTranscriptSink(std::function<void(const std::string&)> sink);
+
+  bool sessionKeyInForce() const;
+
+ private:
+  void Run();
+  void Accept();
+  void ReadClient();
+  void DropClient(bool reset);
+  void HandleClientMessage(Message m);
+  void Record(const Message& m);
+  bool WriteFrame(const std::string& bytes);
+  bool SendWithKey(uint16_t command, std::string_view payload, bool scramble, Message record);
+  void Wake();
+
+  Options options_;
+  std::string error_;
+  uint16_t port_ = 0;
+  int listenFd_ = -1;
+  int wakePipe_[2] = {-1, -1};
+  std::thread thread_;
+  bool stopping_ = false;
+
+  std::mutex writeMutex_;     // serialises writes; held while a writer uses the client socket
+  mutable std::mutex mutex_;  // guards everything below
+  std::condition_variable changed_;
+  int clientFd_ = -1;
+  int connections_ = 0;
+  bool sessionKey_ = false;
+  uint8_t key_[8] = {};
+  std::string rx_;
+  std::vector<Message> transcript_;
+  std::map<uint16_t, size_t> expected_;  // per command: transcript index after the last Expect
+  std::map<uint16_t, Handler> handlers_;
+  std::function<void(TestServer&)> onConnect_;
+  std::function<void(const std::string&)> sink_;
+  std::string scenario_ = "accept";
+  std::vector<Scripted> script_;
+};
+
+}  // namespace cvn::testserver

@@ -1,0 +1,189 @@
+// The game server fixture seen from a plain socket: framing and keys per direction, packing,
+// the transcript, scripted scenarios and the ways a connection ends.
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cstring>
+
+#include "include/common/CommandCodes.h"
+#include "include/common/Protocol.h"
+#include "include/common/ProtocolConstants.h"
+#include "server/engine/RunLength.h"
+#include "server/engine/Scrambler.h"
+#include "tools/testserver/TestServer.h"
+
+using namespace cvn::testserver;
+
+namespace {
+
+// A bare client: frames and scrambles by hand, reads with a time-out.
+class RawClient {
+ public:
+  explicit RawClient(const TestServer& s) {
+    fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in sa{};
+    sa.sin_family = AF_INET;
+    sa.sin_port = htons(s.port());
+    inet_pton(AF_INET, s.address().c_str(), &sa.sin_addr);
+    connected_ = ::connect(fd_, reinterpret_cast<sockaddr*>(&sa), sizeof sa) == 0;
+  }
+  ~RawClient() { ::close(fd_); }
+  bool connected() const { return connected_; }
+
+  void Send(uint16_t command, std::string payload, const uint8_t (&key)[8]) {
+    MessageHeader h{command, static_cast<uint16_t>(payload.size())};
+    std::string bytes(reinterpret_cast<char*>(&h), 4);
+    ScrambleRange(key, reinterpret_cast<uint8_t*>(bytes.data()), 4);
+    ScrambleRange(key, reinterpret_cast<uint8_t*>(payload.data()), payload.size());
+    bytes += payload;
+    ASSERT_EQ(::send(fd_, bytes.data(), bytes.size(), 0), static_cast<ssize_t>(bytes.size()));
+  }
+  // Reads exactly n bytes; false on end, error or time-out.
+  bool Read(size_t n, std::string& out, int* err = nullptr) {
+    out.clear();
+    while (out.size() < n) {
+      pollfd p{fd_, POLLIN, 0};
+      if (::poll(&p, 1, 3000) <= 0) return false;
+      char buf[4096];
+      ssize_t r = ::recv(fd_, buf, std::min(sizeof buf, n - out.size()), 0);
+      if (r <= 0) {
+        if (err) *err = r == 0 ? 0 : errno;
+        return false;
+      }
+      out.append(buf, static_cast<size_t>(r));
+    }
+    return true;
+  }
+  // One server message: header plain, payload unscrambled with the key (except command 0).
+  bool ReadMessage(ServerMessageHeader& h, std::string& payload, const uint8_t (&key)[8]) {
+    std::string hb;
+    if (!Read(8, hb)) return false;
+    std::memcpy(&h, hb.data(), 8);
+    if (!Read(h.length, payload)) return false;
+    if (h.command != 0) ScrambleRange(key, reinterpret_cast<uint8_t*>(payload.data()), payload.size());
+    return true;
+  }
+
+ private:
+  int fd_ = -1;
+  bool connected_ = false;
+};
+
+std::string LoginBody(const std::string& account) {
+  std::string body(210, '\0');
+  uint32_t t1 = 3, acct = static_cast<uint32_t>(account.size());
+  std::memcpy(&body[202], &t1, 4);
+  std::memcpy(&body[206], &acct, 4);
+  return body + "tok" + account + "tail";
+}
+
+}  // namespace
+
+TEST(TestServer, RefusesAddressesOutsideLoopback) {
+  TestServer::Options o;
+  o.bindAddress = "0.0.0.0";
+  TestServer s(o);
+  EXPECT_FALSE(s.Start());
+  EXPECT_NE(s.error().find("127.0.0.0/8"), std::string::npos);
+}
+
+TEST(TestServer, LoginSwitchesBothDirectionsToTheSessionKey) {
+  TestServer s;
+  ASSERT_TRUE(s.SetScenario("login"));
+  ASSERT_TRUE(s.Start());
+  RawClient c(s);
+  ASSERT_TRUE(c.connected());
+  uint8_t session[8];
+  cvn::DeriveSessionKey("tester", "tester", session);
+  const uint8_t(&sk)[8] = *reinterpret_cast<const uint8_t(*)[8]>(session);
+
+  c.Send(cmd::kLogin, LoginBody("tester"), cvn::kDefaultScramblerKey);
+  ServerMessageHeader h;
+  std::string p;
+  ASSERT_TRUE(c.ReadMessage(h, p, sk));
+  EXPECT_EQ(h.command, cmd::kServerTime);
+  ASSERT_EQ(p.size(), sizeof(NetTime));
+  NetTime t;
+  std::memcpy(&t, p.data(), sizeof t);
+  EXPECT_NEAR(static_cast<double>(t.seconds), static_cast<double>(::time(nullptr)), 5.0);
+  ASSERT_TRUE(c.ReadMessage(h, p, sk));
+  EXPECT_EQ(h.command, cmd::kLoginDone);
+  EXPECT_EQ(p, std::string("\1\0\0\0", 4));
+
+  c.Send(cmd::kRequestDesigns, std::string("\1\0\0\0", 4), sk);
+  auto m = s.Expect(cmd::kRequestDesigns);
+  ASSERT_TRUE(m);
+  EXPECT_TRUE(m->sessionKey);
+  EXPECT_EQ(m->payload, std::string("\1\0\0\0", 4));
+  auto login = s.Expect(cmd::kLogin);
+  ASSERT_TRUE(login);
+  EXPECT_FALSE(login->sessionKey);
+  EXPECT_EQ(login->length, 210u + 3 + 6 + 4);
+  EXPECT_EQ(TestServer::ToJsonLine(*m),
+            R"({"dir":"c2s","conn":1,"cmd":156,"len":4,"key":"session","hex":"01000000"})");
+}
+
+TEST(TestServer, PackedMessagesCarryTheInnerMessage) {
+  for (Pack pack : {Pack::Command0, Pack::Command19}) {
+    TestServer::Options o;
+    o.pack = pack;
+    TestServer s(o);
+    ASSERT_TRUE(s.SetScenario("script", {{cmd::kNotice, std::string(40, 'A') + "key"}}));
+    ASSERT_TRUE(s.Start());
+    RawClient c(s);
+    ServerMessageHeader h;
+    std::string p;
+    ASSERT_TRUE(c.ReadMessage(h, p, cvn::kDefaultScramblerKey));
+    EXPECT_EQ(h.command, pack == Pack::Command0 ? 0 : 19);
+    std::string inner;
+    ASSERT_TRUE(UnpackRunLength(reinterpret_cast<const uint8_t*>(p.data()), p.size(), inner));
+    ASSERT_EQ(inner.size(), 8u + 43);
+    ServerMessageHeader ih;
+    std::memcpy(&ih, inner.data(), 8);
+    EXPECT_EQ(ih.command, cmd::kNotice);
+    EXPECT_EQ(ih.length, 43u);
+    EXPECT_EQ(inner.substr(8), std::string(40, 'A') + "key");  // the inner payload is not scrambled
+    auto t = s.transcript();
+    ASSERT_EQ(t.size(), 1u);
+    EXPECT_EQ(t[0].command, cmd::kNotice);
+    EXPECT_EQ(t[0].packedIn, pack == Pack::Command0 ? 0 : 19);
+  }
+}
+
+TEST(TestServer, EchoByteByByteAndTheEndsOfAConnection) {
+  TestServer::Options o;
+  o.writeChunk = 1;
+  TestServer s(o);
+  ASSERT_TRUE(s.SetScenario("echo"));
+  ASSERT_TRUE(s.Start());
+  {
+    RawClient c(s);
+    c.Send(cmd::kKeepAlive, "\x01", cvn::kDefaultScramblerKey);
+    c.Send(cmd::kKeepAlive, "", cvn::kDefaultScramblerKey);
+    ServerMessageHeader h;
+    std::string p;
+    ASSERT_TRUE(c.ReadMessage(h, p, cvn::kDefaultScramblerKey));
+    EXPECT_EQ(h.command, cmd::kKeepAlive);
+    EXPECT_EQ(p, "\x01");
+    ASSERT_TRUE(c.ReadMessage(h, p, cvn::kDefaultScramblerKey));
+    EXPECT_EQ(h.length, 0u);
+    s.Close();
+    int err = -1;
+    EXPECT_FALSE(c.Read(1, p, &err));
+    EXPECT_EQ(err, 0);  // an orderly end
+  }
+  EXPECT_TRUE(s.WaitForDisconnect());
+  RawClient second(s);
+  ASSERT_TRUE(s.WaitForClient());
+  EXPECT_EQ(s.connections(), 2);
+  s.Reset();
+  std::string p;
+  int err = -1;
+  EXPECT_FALSE(second.Read(1, p, &err));
+  EXPECT_EQ(err, ECONNRESET);
+}

@@ -237,6 +237,8 @@ TEST_F(FilesTest, RenameNeverReplacesAnExistingFile) {
   EXPECT_FALSE(files::copy(win(u"C.txt"), win(u"b.txt"), true));
   EXPECT_TRUE(files::copy(win(u"C.txt"), win(u"b.txt"), false));
   EXPECT_EQ(get("b.txt"), "A");
+  EXPECT_FALSE(files::copy(win(u"b.txt"), win(u"B.TXT"), false));  // onto itself
+  EXPECT_EQ(get("b.txt"), "A");
 }
 
 TEST_F(FilesTest, FoldersAreMadeOneLevelAtATime) {
@@ -393,6 +395,11 @@ TEST_F(ProfileTest, WritesInPlaceAndKeepsEverythingElse) {
   EXPECT_TRUE(Profile::write(win(u"new.ini"), u"Windows", u"LastF2", u"1"));
   EXPECT_EQ(get("new.ini"), "[Windows]\r\nLastF2=1\r\n");
   EXPECT_FALSE(Profile::write(win(u"missing\\x.ini"), u"a", u"b", u"c"));
+
+  // Text with line breaks cannot add lines of its own.
+  EXPECT_TRUE(Profile::write(win(u"n.ini"), u"a", u"name", u"x\r\n[b]\r\nadmin=1"));
+  EXPECT_EQ(get("n.ini"), "[a]\nk=v\nk2=v2\nname=x\n");
+  EXPECT_FALSE(Profile::write(win(u"n.ini"), u"a", u"", u"v"));
 
   put("ro.ini", "[a]\nk=v\n");
   files::setReadOnly(win(u"ro.ini"), true);

@@ -75,6 +75,17 @@ TEST_F(LanguageTableTest, MissingKeysFallBackToEnglishAndCollectThere) {
   EXPECT_EQ(table.GetText(u"Nowhere"), kMissingText);
 }
 
+TEST_F(LanguageTableTest, TablesInCodePage936) {
+  plat::config().ansiCodePage = 936;
+  dir.write("Lng/ENG.ini", "[lng]\n");
+  dir.write("Lng/CHS.ini",
+            "[cfg]\nName=\xBC\xF2\xCC\xE5\xD6\xD0\xCE\xC4\n[lng]\nOK=\xC8\xB7\xB6\xA8\nTitle=LNG(OK)!\n");
+  table.Load(u"CHS");
+  EXPECT_EQ(table.GetText(u"Title"), plat::utf8ToUtf16("确定!"));
+  EXPECT_EQ(ReadIniString(u"cfg", u"Name", u"Error", 256, table.GetFileName()),
+            plat::utf8ToUtf16("简体中文"));
+}
+
 TEST_F(LanguageTableTest, EnglishAsCurrentFileWritesNothing) {
   dir.write("Lng/ENG.ini", "[lng]\nOK=OK\n");
   table.Load(u"ENG");

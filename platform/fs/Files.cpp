@@ -25,9 +25,10 @@ namespace {
 
 constexpr size_t kOps = static_cast<size_t>(Op::Copy) + 1;
 
+// Counting is lock-free; the lock is taken only while faults are planned.
 struct Faults {
   std::mutex m;
-  std::array<int, kOps> count{};
+  std::array<std::atomic<int>, kOps> count{};
   std::array<std::vector<std::pair<int, FaultMode>>, kOps> planned;
   bool crashed = false;
   std::atomic<bool> any{false};
@@ -41,10 +42,10 @@ Faults& faults() {
 // Counts the operation; true when it must fail. `writes`: an open for writing.
 bool injected(Op op, bool writes) {
   Faults& f = faults();
-  std::lock_guard<std::mutex> lock(f.m);
   size_t i = static_cast<size_t>(op);
-  int n = ++f.count[i];
-  if (!f.any.load(std::memory_order_relaxed)) return false;
+  int n = f.count[i].fetch_add(1) + 1;
+  if (!f.any.load()) return false;
+  std::lock_guard<std::mutex> lock(f.m);
   bool changesState = op == Op::Open ? writes : op != Op::Read;
   if (f.crashed && changesState) {
     errno = EIO;
@@ -137,14 +138,14 @@ void failNth(Op op, int n, FaultMode mode) {
   Faults& f = faults();
   std::lock_guard<std::mutex> lock(f.m);
   size_t i = static_cast<size_t>(op);
-  f.planned[i].emplace_back(f.count[i] + n, mode);
+  f.planned[i].emplace_back(f.count[i].load() + n, mode);
   f.any = true;
 }
 
 void clearFaults() {
   Faults& f = faults();
   std::lock_guard<std::mutex> lock(f.m);
-  f.count.fill(0);
+  for (auto& c : f.count) c = 0;
   for (auto& p : f.planned) p.clear();
   f.crashed = false;
   f.any = false;
@@ -268,10 +269,15 @@ bool copy(std::u16string_view from, std::u16string_view to, bool failIfExists) {
   auto hf = host(from);
   auto ht = host(to);
   if (!hf || !ht || injected(Op::Copy, true)) return false;
-  struct stat st;
-  if (!failIfExists && ::stat(ht->c_str(), &st) == 0 && (st.st_mode & S_IWUSR) == 0) {
-    errno = EACCES;
-    return false;
+  struct stat st, sf;
+  if (!failIfExists && ::stat(ht->c_str(), &st) == 0) {
+    // A read-only target is not replaced, and a file is never copied onto itself (opening
+    // the target would empty the source).
+    bool self = ::stat(hf->c_str(), &sf) == 0 && sf.st_dev == st.st_dev && sf.st_ino == st.st_ino;
+    if (self || (st.st_mode & S_IWUSR) == 0) {
+      errno = EACCES;
+      return false;
+    }
   }
   return copyHost(*hf, *ht, failIfExists);
 }

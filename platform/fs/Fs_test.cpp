@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <thread>
 
 #include "platform/core/Config.h"
 #include "platform/core/Utf.h"
@@ -236,6 +237,8 @@ TEST_F(FilesTest, RenameNeverReplacesAnExistingFile) {
   EXPECT_FALSE(files::copy(win(u"C.txt"), win(u"b.txt"), true));
   EXPECT_TRUE(files::copy(win(u"C.txt"), win(u"b.txt"), false));
   EXPECT_EQ(get("b.txt"), "A");
+  EXPECT_FALSE(files::copy(win(u"b.txt"), win(u"B.TXT"), false));  // onto itself
+  EXPECT_EQ(get("b.txt"), "A");
 }
 
 TEST_F(FilesTest, FoldersAreMadeOneLevelAtATime) {
@@ -393,6 +396,11 @@ TEST_F(ProfileTest, WritesInPlaceAndKeepsEverythingElse) {
   EXPECT_EQ(get("new.ini"), "[Windows]\r\nLastF2=1\r\n");
   EXPECT_FALSE(Profile::write(win(u"missing\\x.ini"), u"a", u"b", u"c"));
 
+  // Text with line breaks cannot add lines of its own.
+  EXPECT_TRUE(Profile::write(win(u"n.ini"), u"a", u"name", u"x\r\n[b]\r\nadmin=1"));
+  EXPECT_EQ(get("n.ini"), "[a]\nk=v\nk2=v2\nname=x\n");
+  EXPECT_FALSE(Profile::write(win(u"n.ini"), u"a", u"", u"v"));
+
   put("ro.ini", "[a]\nk=v\n");
   files::setReadOnly(win(u"ro.ini"), true);
   EXPECT_FALSE(Profile::write(win(u"ro.ini"), u"a", u"k", u"w"));
@@ -454,6 +462,22 @@ TEST_F(ProfileTest, SeesChangesMadeBehindItsBack) {
   EXPECT_EQ(Profile::read(f, u"a", u"k", u"", 8), u"3");
   fs::remove(host_ + "/c.ini");
   EXPECT_EQ(Profile::read(f, u"a", u"k", u"gone", 8), u"gone");
+}
+
+TEST_F(ProfileTest, ConcurrentWritersLoseNoUpdate) {
+  // The user-interface thread and the download worker both write settings and read texts.
+  std::u16string f = win(u"shared.ini");
+  auto writer = [&](std::u16string prefix) {
+    for (int i = 0; i < 40; ++i) {
+      std::u16string key = prefix + utf8ToUtf16(std::to_string(i));
+      EXPECT_TRUE(Profile::write(f, u"s", key, key));
+      EXPECT_EQ(Profile::read(f, u"s", key, u"", 64), key);
+    }
+  };
+  std::thread a(writer, u"a"), b(writer, u"b");
+  a.join();
+  b.join();
+  EXPECT_EQ(Profile::keys(f, u"s").size(), 80u);
 }
 
 using RegistryTest = TempFolder;

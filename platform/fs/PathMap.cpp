@@ -160,6 +160,12 @@ std::optional<fs::path> PathMap::toHost(std::u16string_view win) {
   }
   std::vector<std::u16string_view> parts;
   appendComponents(parts, std::u16string_view(full).substr(2));
+  // Most names are spelt as on disk: one look-up of the whole path settles them.
+  std::string whole = host == "/" ? std::string() : host;
+  for (std::u16string_view comp : parts) whole += "/" + utf16ToUtf8(comp);
+  if (whole.empty()) whole = "/";
+  struct stat wholeStat;
+  if (::lstat(whole.c_str(), &wholeStat) == 0) return fs::path(whole);
   bool missing = false;
   for (std::u16string_view comp : parts) {
     std::string name = utf16ToUtf8(comp);

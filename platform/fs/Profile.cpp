@@ -371,9 +371,18 @@ int32_t Profile::readInt(std::u16string_view file, std::u16string_view section, 
   return wtoi(v);
 }
 
+// Text up to its first line break. A value or name holding a line break would otherwise
+// add lines of its own to the file (another key or section); the Windows functions read
+// back only the first line anyway.
+std::u16string_view firstLine(std::u16string_view s) {
+  return s.substr(0, s.find_first_of(u"\r\n"));
+}
+
 bool Profile::write(std::u16string_view file, std::u16string_view section, std::u16string_view key,
-                    std::u16string_view value) {
-  std::u16string sec(trim(section)), k(trim(key));
+                    std::u16string_view valueIn) {
+  std::u16string sec(trim(firstLine(section))), k(trim(firstLine(key)));
+  std::u16string_view value = firstLine(valueIn);
+  if (sec.empty() || k.empty()) return false;
   return modify(file, true, [&](Document& doc) {
     std::u16string text = k + u"=" + std::u16string(value);
     long s = findSection(doc, sec);

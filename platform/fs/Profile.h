@@ -27,7 +27,8 @@ class Profile {
   // leading digits (0 when there are none).
   static int32_t readInt(std::u16string_view file, std::u16string_view section, std::u16string_view key,
                          int32_t def);
-  // false when the file cannot be written (missing folder, read-only file, bad name).
+  // false when the file cannot be written (missing folder, read-only file, bad name) or
+  // the section or key name is empty. Names and value end at their first line break.
   static bool write(std::u16string_view file, std::u16string_view section, std::u16string_view key,
                     std::u16string_view value);
   static bool removeKey(std::u16string_view file, std::u16string_view section, std::u16string_view key);

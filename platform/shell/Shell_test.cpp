@@ -11,7 +11,9 @@
 #include <thread>
 #include <vector>
 
+#include "platform/core/Utf.h"
 #include "platform/fs/PathMap.h"
+#include "platform/shell/CommandLine.h"
 #include "platform/shell/Shell.h"
 
 namespace plat {
@@ -110,6 +112,26 @@ TEST_F(ShellTest, ProgramsRunOnlyWhenAllowed) {
 
   setCurrentFolder(saved);
   fs::remove_all(dir);
+}
+
+TEST(CommandLine, ArgumentsAfterTheProgramJoinedWithBlanks) {
+  // The test runner starts this program with no arguments or with gtest options only.
+  std::u16string line = commandLine();
+  EXPECT_TRUE(line.empty() || line.substr(0, 2) == u"--") << utf16ToUtf8(line);
+  overrideCommandLine(u"-option");
+  EXPECT_EQ(commandLine(), u"-option");
+  overrideCommandLine(std::nullopt);
+  EXPECT_EQ(commandLine(), line);
+}
+
+TEST(CommandLine, ModuleFileOfAnAddress) {
+  // The shared platform library holds messageBox; this program holds the test itself.
+  std::u16string lib = moduleFileNameOf(reinterpret_cast<const void*>(&messageBox));
+  EXPECT_NE(lib.find(u"libcvnplat"), std::u16string::npos) << utf16ToUtf8(lib);
+  EXPECT_EQ(lib.substr(0, 3), u"Z:\\");
+  static int local = 0;
+  EXPECT_EQ(moduleFileNameOf(&local), moduleFileName());
+  EXPECT_EQ(moduleFileNameOf(nullptr), u"");
 }
 
 }  // namespace

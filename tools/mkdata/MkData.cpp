@@ -12,6 +12,7 @@
 #include <iterator>
 
 #include "client/cvn/engine/package/PackageWriter.h"
+#include "platform/fs/PathMap.h"
 
 namespace mkdata {
 
@@ -30,18 +31,14 @@ PatchEntry MakeRecord(const std::string& name, const ByteBuffer& content) {
 }
 
 bool WritePackage(const std::string& hostBase, const std::vector<PackageFile>& files) {
-  std::FILE* data = std::fopen((hostBase + ".dat").c_str(), "w+b");
-  std::FILE* index = std::fopen((hostBase + ".idx").c_str(), "w+b");
-  bool ok = data && index;
-  if (ok) {
-    Vorn::PackageWriter writer(data, index);
-    writer.Begin();
-    for (const PackageFile& f : files) writer.Add(MakeRecord(f.name, f.content), f.content.data(), f.content.size());
-    ok = writer.Finish();
-  }
-  if (data) ok = std::fclose(data) == 0 && ok;
-  if (index) ok = std::fclose(index) == 0 && ok;
-  return ok;
+  using plat::File;
+  auto data = File::open(plat::PathMap::fromHost(hostBase + ".dat"), File::Mode::CreateReadWrite);
+  auto index = File::open(plat::PathMap::fromHost(hostBase + ".idx"), File::Mode::CreateReadWrite);
+  if (!data || !index) return false;
+  Vorn::PackageWriter writer(*data, *index);
+  bool ok = writer.Begin();
+  for (const PackageFile& f : files) ok = ok && writer.Add(MakeRecord(f.name, f.content), f.content.data(), f.content.size());
+  return ok && writer.Finish();
 }
 
 bool CollectFolder(const std::string& hostFolder, std::vector<PackageFile>& out) {

@@ -9,12 +9,6 @@
 
 namespace Vorn::pakio {
 
-std::FILE* Open(std::u16string_view path, const char* mode);
-bool Exists(std::u16string_view path);
-bool IsFolder(std::u16string_view path);
-bool Remove(std::u16string_view path);
-bool Rename(std::u16string_view from, std::u16string_view to);
-
 std::u16string ProgramDir();
 std::u16string MakeAbsolute(std::u16string_view path);
 

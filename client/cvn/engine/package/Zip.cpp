@@ -5,32 +5,48 @@
 #include <minizip/unzip.h>
 
 #include <cstring>
+#include <memory>
 
 #include "client/cvn/engine/package/PakIo.h"
+#include "platform/fs/Files.h"
 
 namespace Vorn {
 namespace {
 
-// minizip file functions that open the archive by its program path (the "file name"
-// handed through minizip is a pointer to the wide path).
+// minizip file functions over the platform's files; the "file name" handed through
+// minizip is a pointer to the archive's wide program path.
+struct ArchiveStream {
+  std::unique_ptr<plat::File> file;
+  bool failed = false;
+};
+ArchiveStream* Stream(voidpf s) { return static_cast<ArchiveStream*>(s); }
+
 voidpf ZCALLBACK OpenArchive(voidpf, const void* name, int mode) {
   if ((mode & ZLIB_FILEFUNC_MODE_READWRITEFILTER) != ZLIB_FILEFUNC_MODE_READ) return nullptr;
-  return pakio::Open(*static_cast<const std::u16string*>(name), "rb");
+  auto file = plat::File::open(*static_cast<const std::u16string*>(name), plat::File::Mode::Read);
+  return file ? new ArchiveStream{std::move(file)} : nullptr;
 }
-uLong ZCALLBACK ReadArchive(voidpf, voidpf f, void* buf, uLong n) {
-  return static_cast<uLong>(std::fread(buf, 1, n, static_cast<std::FILE*>(f)));
+uLong ZCALLBACK ReadArchive(voidpf, voidpf s, void* buf, uLong n) {
+  size_t got = Stream(s)->file->read(buf, n);
+  if (got < n) Stream(s)->failed = Stream(s)->file->tell() < Stream(s)->file->size();
+  return static_cast<uLong>(got);
 }
 uLong ZCALLBACK WriteArchive(voidpf, voidpf, const void*, uLong) { return 0; }
-ZPOS64_T ZCALLBACK TellArchive(voidpf, voidpf f) {
-  off_t pos = ::ftello(static_cast<std::FILE*>(f));
+ZPOS64_T ZCALLBACK TellArchive(voidpf, voidpf s) {
+  int64_t pos = Stream(s)->file->tell();
   return pos < 0 ? static_cast<ZPOS64_T>(-1) : static_cast<ZPOS64_T>(pos);
 }
-long ZCALLBACK SeekArchive(voidpf, voidpf f, ZPOS64_T off, int origin) {
-  int whence = origin == ZLIB_FILEFUNC_SEEK_CUR ? SEEK_CUR : origin == ZLIB_FILEFUNC_SEEK_END ? SEEK_END : SEEK_SET;
-  return ::fseeko(static_cast<std::FILE*>(f), static_cast<off_t>(off), whence) == 0 ? 0 : -1;
+long ZCALLBACK SeekArchive(voidpf, voidpf s, ZPOS64_T off, int origin) {
+  auto from = origin == ZLIB_FILEFUNC_SEEK_CUR   ? plat::File::Origin::Current
+              : origin == ZLIB_FILEFUNC_SEEK_END ? plat::File::Origin::End
+                                                 : plat::File::Origin::Begin;
+  return Stream(s)->file->seek(static_cast<int64_t>(off), from) ? 0 : -1;
 }
-int ZCALLBACK CloseArchive(voidpf, voidpf f) { return std::fclose(static_cast<std::FILE*>(f)); }
-int ZCALLBACK ArchiveError(voidpf, voidpf f) { return std::ferror(static_cast<std::FILE*>(f)); }
+int ZCALLBACK CloseArchive(voidpf, voidpf s) {
+  delete Stream(s);
+  return 0;
+}
+int ZCALLBACK ArchiveError(voidpf, voidpf s) { return Stream(s)->failed ? 1 : 0; }
 
 constexpr uint64_t kMaxMemberSize = 0x7FFFFFFF;  // the package's in-memory reads stop at 2 GiB
 constexpr size_t kReadChunk = 1 << 20;
@@ -76,7 +92,7 @@ Zip::~Zip() { unload(); }
 
 bool Zip::load() {
   unload();
-  if (!pakio::Exists(path_) || pakio::IsFolder(path_)) {
+  if (!plat::files::exists(path_) || plat::files::isFolder(path_)) {
     pakio::ShowBox(u"Zip archive file " + path_ + u" not found.", u"Zip::load");
     return false;
   }

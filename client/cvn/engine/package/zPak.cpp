@@ -19,10 +19,8 @@ bool RangeInside(const PatchEntry& e, int64_t dataSize) {
          (e.dataStart < dataSize || e.dataStart == e.dataEnd);
 }
 
-void CloseFile(std::FILE*& f) {
-  if (f) std::fclose(f);
-  f = nullptr;
-}
+using plat::File;
+namespace files = plat::files;
 
 }  // namespace
 
@@ -44,8 +42,8 @@ void zPak::Close() {
 }
 
 void zPak::CloseStreams() {
-  CloseFile(data_);
-  CloseFile(index_);
+  data_.reset();
+  index_.reset();
   entries_.clear();
   indexOffsets_.clear();
 }
@@ -74,25 +72,25 @@ bool zPak::OpenLocked(std::u16string_view basePath) {
     OpenFailed(base_ + u".dat .idx");
     return false;
   }
-  if (!pakio::Exists(indexPath)) {
+  if (!files::exists(indexPath)) {
     if (!CreateEmptyPair()) return false;
-  } else if (!pakio::Exists(dataPath)) {
-    pakio::Remove(indexPath);
+  } else if (!files::exists(dataPath)) {
+    files::remove(indexPath);
     if (!CreateEmptyPair()) return false;
   } else {
-    index_ = pakio::Open(indexPath, "r+b");
+    index_ = File::open(indexPath, File::Mode::ReadWrite);
     if (!index_) {
       OpenFailed(indexPath);
       return false;
     }
-    data_ = pakio::Open(dataPath, "r+b");
+    data_ = File::open(dataPath, File::Mode::ReadWrite);
     if (!data_) {
       CloseStreams();
       OpenFailed(dataPath);
       return false;
     }
-    auto dataMagic = pakfile::CheckMagic(data_, kDataMagic);
-    auto indexMagic = pakfile::CheckMagic(index_, kIndexMagic);
+    auto dataMagic = pakfile::CheckMagic(*data_, kDataMagic);
+    auto indexMagic = pakfile::CheckMagic(*index_, kIndexMagic);
     // A file that could not be read is not a wrong magic: recreating the pair would throw
     // away a package that may be sound.
     if (dataMagic == pakfile::Magic::Unreadable || indexMagic == pakfile::Magic::Unreadable) {
@@ -109,10 +107,10 @@ bool zPak::OpenLocked(std::u16string_view basePath) {
 }
 
 bool zPak::CreateEmptyPair() {
-  data_ = pakio::Open(base_ + u".dat", "w+b");
-  index_ = pakio::Open(base_ + u".idx", "w+b");
-  if (!data_ || !index_ || !pakfile::WriteAt(data_, 0, kDataMagic, 4) ||
-      !pakfile::WriteAt(index_, 0, kIndexMagic, 4)) {
+  data_ = File::open(base_ + u".dat", File::Mode::CreateReadWrite);
+  index_ = File::open(base_ + u".idx", File::Mode::CreateReadWrite);
+  if (!data_ || !index_ || !pakfile::WriteAt(*data_, 0, kDataMagic, 4) ||
+      !pakfile::WriteAt(*index_, 0, kIndexMagic, 4)) {
     CloseStreams();
     OpenFailed(base_ + u".dat .idx");
     return false;
@@ -127,29 +125,29 @@ bool zPak::CreateEmptyPair() {
 bool zPak::FinishInterruptedCompaction() {
   const std::u16string dataPath = base_ + u".dat", indexPath = base_ + u".idx";
   const std::u16string newData = base_ + u".ptp", newIndex = base_ + u".itp";
-  if (!pakio::Exists(newIndex)) {
-    if (pakio::Exists(newData)) pakio::Remove(newData);
+  if (!files::exists(newIndex)) {
+    if (files::exists(newData)) files::remove(newData);
     return true;
   }
-  std::FILE* f = pakio::Open(newIndex, "rb");
+  auto f = File::open(newIndex, File::Mode::Read);
   if (!f) return false;
-  auto magic = pakfile::CheckMagic(f, kIndexMagic);
-  std::fclose(f);
+  auto magic = pakfile::CheckMagic(*f, kIndexMagic);
+  f.reset();
   if (magic == pakfile::Magic::Unreadable) return false;
   if (magic == pakfile::Magic::Wrong) {
     // Unfinished: the old pair holds. A copy that cannot be removed now is truncated by
     // the next compaction.
-    pakio::Remove(newIndex);
-    if (pakio::Exists(newData)) pakio::Remove(newData);
+    files::remove(newIndex);
+    if (files::exists(newData)) files::remove(newData);
     return true;
   }
-  if (pakio::Exists(newData)) {
-    if (pakio::Exists(indexPath) && !pakio::Remove(indexPath)) return false;
-    if (pakio::Exists(dataPath) && !pakio::Remove(dataPath)) return false;
-    if (!pakio::Rename(newData, dataPath)) return false;
+  if (files::exists(newData)) {
+    if (files::exists(indexPath) && !files::remove(indexPath)) return false;
+    if (files::exists(dataPath) && !files::remove(dataPath)) return false;
+    if (!files::rename(newData, dataPath)) return false;
   }
-  if (pakio::Exists(indexPath) && !pakio::Remove(indexPath)) return false;
-  return pakio::Rename(newIndex, indexPath);
+  if (files::exists(indexPath) && !files::remove(indexPath)) return false;
+  return files::rename(newIndex, indexPath);
 }
 
 bool zPak::LoadIndex() {
@@ -160,14 +158,15 @@ bool zPak::LoadIndex() {
 bool zPak::LoadIndexLocked() {
   entries_.clear();
   indexOffsets_.clear();
-  const int64_t dataSize = pakfile::Size(data_);
-  const int64_t indexSize = pakfile::Size(index_);
+  if (!data_ || !index_) return false;
+  const int64_t dataSize = data_->size();
+  const int64_t indexSize = index_->size();
   if (dataSize < 0 || indexSize < 4) return true;
 
   // The whole index in one read; a trailing partial record is left out.
   const int64_t count = (indexSize - 4) / static_cast<int64_t>(kPatchEntrySize);
   ByteBuffer raw(static_cast<size_t>(count) * kPatchEntrySize);
-  if (!raw.empty() && !pakfile::ReadAt(index_, 4, raw.data(), raw.size())) return true;
+  if (!raw.empty() && !pakfile::ReadAt(*index_, 4, raw.data(), raw.size())) return true;
 
   for (int64_t i = 0; i < count; ++i) {
     const int64_t at = 4 + i * static_cast<int64_t>(kPatchEntrySize);
@@ -192,13 +191,13 @@ bool zPak::Compact() {
   Lock lock(mutex_);
   if (!data_ || !index_) return false;
   const std::u16string newDataPath = base_ + u".ptp", newIndexPath = base_ + u".itp";
-  std::FILE* newData = pakio::Open(newDataPath, "w+b");
-  std::FILE* newIndex = pakio::Open(newIndexPath, "w+b");
+  auto newData = File::open(newDataPath, File::Mode::CreateReadWrite);
+  auto newIndex = File::open(newIndexPath, File::Mode::CreateReadWrite);
   auto dropCopy = [&] {
-    CloseFile(newIndex);
-    CloseFile(newData);
-    pakio::Remove(newIndexPath);
-    pakio::Remove(newDataPath);
+    newIndex.reset();
+    newData.reset();
+    files::remove(newIndexPath);
+    files::remove(newDataPath);
   };
   if (!newData || !newIndex) {
     dropCopy();
@@ -206,27 +205,25 @@ bool zPak::Compact() {
     return false;
   }
 
-  PackageWriter writer(newData, newIndex);
-  writer.Begin();
-  for (const auto& [name, e] : entries_) {
-    if (e.deleted != 0) continue;
-    if (!writer.AddFromFile(e, data_, e.dataStart, e.dataEnd)) break;
+  PackageWriter writer(*newData, *newIndex);
+  bool complete = writer.Begin();
+  for (auto it = entries_.begin(); complete && it != entries_.end(); ++it) {
+    const PatchEntry& e = it->second;
+    if (e.deleted == 0) complete = writer.AddFromFile(e, *data_, e.dataStart, e.dataEnd);
   }
-  bool complete = writer.Finish();
-  complete = std::fclose(newData) == 0 && complete;
-  newData = nullptr;
-  complete = std::fclose(newIndex) == 0 && complete;
-  newIndex = nullptr;
+  complete = complete && writer.Finish();
   if (!complete) {
     // The copy is unfinished; the old pair stays mounted as it was.
     dropCopy();
     return false;
   }
+  newData.reset();
+  newIndex.reset();
 
   CloseStreams();
   bool committed = FinishInterruptedCompaction();
-  // Mount whatever is in force now: the new pair, or after a failed step the pair that
-  // the next Open puts together from what is on disk.
+  // Mount what is in force now: the new pair, or after a failed step whatever the next
+  // Open puts together from what is on disk.
   bool mounted = OpenLocked(base_);
   return committed && mounted;
 }
@@ -263,9 +260,8 @@ void zPak::MarkDeletedLocked(std::string_view name) {
   auto it = entries_.find(name);
   if (it == entries_.end()) return;
   static constexpr uint8_t kOne = 1;
-  pakfile::WriteAt(index_, indexOffsets_[std::string(name)] + kDeletedFlagOffset, &kOne, 1);
+  if (index_) pakfile::WriteAt(*index_, indexOffsets_[std::string(name)] + kDeletedFlagOffset, &kOne, 1);
   it->second.deleted = 1;
-  if (index_) ::fseeko(index_, 0, SEEK_END);
 }
 
 bool zPak::AddFromArchive(std::u16string_view zipPath) {
@@ -312,13 +308,13 @@ bool zPak::AddFromArchive(std::u16string_view zipPath) {
 bool zPak::AddRecord(PatchEntry record, const ByteBuffer& content) {
   if (!data_ || !index_) return false;
   int64_t start = 0;
-  if (!pakfile::Append(data_, content.data(), content.size(), &start)) return false;
+  if (!pakfile::Append(*data_, content.data(), content.size(), &start)) return false;
   record.dataStart = start;
   record.dataEnd = start + static_cast<int64_t>(content.size());
   PatchEntry stored = record;
   ScrambleName(stored);
   int64_t at = 0;
-  if (!pakfile::Append(index_, &stored, sizeof stored, &at)) return false;
+  if (!pakfile::Append(*index_, &stored, sizeof stored, &at)) return false;
   MarkDeletedLocked(record.Name());
   std::string name = record.Name();
   indexOffsets_[name] = at;
@@ -346,19 +342,18 @@ bool zPak::ReadPackaged(std::string_view name, ByteBuffer& out) {
   const PatchEntry& e = it->second;
   // Straight into the caller's buffer, which keeps its capacity from earlier reads.
   out.resize(static_cast<size_t>(e.dataEnd - e.dataStart));
-  return out.empty() || pakfile::ReadAt(data_, e.dataStart, out.data(), out.size());
+  return out.empty() || pakfile::ReadAt(*data_, e.dataStart, out.data(), out.size());
 }
 
 bool zPak::ReadLoose(std::string_view name, ByteBuffer& out) {
   // Only names of the skin folders, and only paths that stay inside the program folder.
   if (name.substr(0, 4) != "\\UI\\" || !IsSafePackageName(name)) return false;
-  std::FILE* f = pakio::Open(pakio::ProgramDir() + pakio::FromAnsi(name), "rb");
+  auto f = File::open(pakio::ProgramDir() + pakio::FromAnsi(name), File::Mode::Read);
   if (!f) return false;
-  int64_t size = pakfile::Size(f);
-  if (size >= 0) out.resize(static_cast<size_t>(size));
-  bool ok = size >= 0 && (out.empty() || pakfile::ReadAt(f, 0, out.data(), out.size()));
-  std::fclose(f);
-  return ok;
+  int64_t size = f->size();
+  if (size < 0) return false;
+  out.resize(static_cast<size_t>(size));
+  return out.empty() || f->readExact(out.data(), out.size());
 }
 
 bool zPak::GetFileAsStream(std::string_view name, ByteBuffer& out) {

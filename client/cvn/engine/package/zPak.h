@@ -4,15 +4,16 @@
 #pragma once
 
 #include <cstdint>
-#include <cstdio>
 #include <functional>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "client/cvn/engine/package/PatchEntry.h"
+#include "platform/fs/Files.h"
 
 namespace Vorn {
 
@@ -78,8 +79,8 @@ class zPak {
   bool ReadLoose(std::string_view name, ByteBuffer& out);
 
   mutable std::recursive_mutex mutex_;
-  std::FILE* data_ = nullptr;
-  std::FILE* index_ = nullptr;
+  std::unique_ptr<plat::File> data_;
+  std::unique_ptr<plat::File> index_;
   std::u16string base_;
   std::map<std::string, PatchEntry, std::less<>> entries_;
   std::map<std::string, int64_t, std::less<>> indexOffsets_;

@@ -6,6 +6,7 @@
 #include "client/cvn/engine/package/testing/TempFolder.h"
 #include "include/common/ProtocolConstants.h"
 #include "platform/core/Process.h"
+#include "platform/fs/Files.h"
 #include "tools/mkdata/MkData.h"
 
 namespace Vorn {
@@ -95,6 +96,23 @@ TEST_F(PakTest, MissingDataOrWrongMagicStartsAnEmptyPackage) {
     EXPECT_EQ(dir.Read("cvn.dat"), Bytes("DSP0")) << c.what;
     EXPECT_EQ(dir.Read("cvn.idx"), Bytes("DPI0")) << c.what;
   }
+}
+
+TEST_F(PakTest, UnreadablePairIsReportedNotRecreated) {
+  MakePackage({{"\\a", Bytes("A")}});
+  const ByteBuffer data = dir.Read("cvn.dat"), index = dir.Read("cvn.idx");
+  for (plat::files::Op op : {plat::files::Op::Open, plat::files::Op::Read}) {
+    plat::files::FaultScope faults;
+    plat::files::failNth(op, 1);
+    zPak pak;
+    EXPECT_FALSE(pak.Open(dir.Win("cvn")));
+    EXPECT_FALSE(pak.IsMounted());
+    EXPECT_EQ(dir.Read("cvn.dat"), data);
+    EXPECT_EQ(dir.Read("cvn.idx"), index);
+  }
+  zPak pak;
+  ASSERT_TRUE(pak.Open(dir.Win("cvn")));
+  EXPECT_EQ(Get(pak, "\\a"), Bytes("A"));
 }
 
 TEST_F(PakTest, LoadsIndexRecordsAndIgnoresBadOnes) {
@@ -317,6 +335,39 @@ TEST_F(ArchiveTest, RecordsBeforeAFailureStayMerged) {
   EXPECT_EQ(pak.GetState("\\B\\two.txt"), 0);
 }
 
+// A merge whose writes fail at any point never leaves the name without its old or its
+// new content.
+TEST(PakMerge, WriteFailureKeepsTheOldOrTheNewContent) {
+  namespace files = plat::files;
+  for (files::FaultMode mode : {files::FaultMode::Once, files::FaultMode::Crash}) {
+    for (int n = 1; n <= 3; ++n) {  // content, record, deletion mark of the old record
+      SCOPED_TRACE(::testing::Message() << "write #" << n << (mode == files::FaultMode::Crash ? " crash" : ""));
+      TempFolder dir;
+      ASSERT_TRUE(mkdata::WritePackage(dir.Host("cvn"), {{"\\x", Bytes("old")}, {"\\y", Bytes("y")}}));
+      ASSERT_TRUE(mkdata::WritePatchArchive(dir.Host("x.ezp"), "\\x", Bytes("new")));
+      {
+        zPak pak;
+        ASSERT_TRUE(pak.Open(dir.Win("cvn")));
+        files::FaultScope faults;
+        files::failNth(files::Op::Write, n, mode);
+        bool merged = pak.AddFromArchive(dir.Win("x.ezp"));
+        ByteBuffer out;
+        plat::ExitTrap trap;
+        ASSERT_TRUE(pak.GetFileAsStream("\\x", out));
+        EXPECT_EQ(out, Bytes(merged ? "new" : "old"));
+      }
+      zPak next;
+      ASSERT_TRUE(next.Open(dir.Win("cvn")));
+      ByteBuffer out;
+      plat::ExitTrap trap;
+      ASSERT_TRUE(next.GetFileAsStream("\\x", out));
+      EXPECT_TRUE(out == Bytes("old") || out == Bytes("new"));
+      ASSERT_TRUE(next.GetFileAsStream("\\y", out));
+      EXPECT_EQ(out, Bytes("y"));
+    }
+  }
+}
+
 TEST_F(PakTest, CompactionKeepsExactlyTheLiveContentsInNameOrder) {
   MakePackage({{"\\c", Bytes("CC")}, {"\\a", Bytes("A")}, {"\\d", Bytes("DDDD")}, {"\\b", Bytes("BBB")}});
   zPak pak;
@@ -385,6 +436,61 @@ TEST_F(PakTest, InterruptedCompactionIsFinishedOrRolledBackAtTheNextMount) {
     EXPECT_NE(pak.GetState("\\c"), 1) << c.state;
     EXPECT_FALSE(dir.Exists("cvn.ptp")) << c.state;
     EXPECT_FALSE(dir.Exists("cvn.itp")) << c.state;
+  }
+}
+
+// Compaction with one file operation failing, at every operation of every kind in turn:
+// once (the operation fails, the program goes on) and as a crash (every later change
+// fails too). The next mount finds every live file with its latest content.
+TEST(PakCompaction, FailureAtAnyStepLeavesAPackageThatMountsIntact) {
+  namespace files = plat::files;
+  auto setUp = [](const TempFolder& dir, zPak& pak) {
+    ASSERT_TRUE(mkdata::WritePackage(dir.Host("cvn"), {{"\\a", Bytes("old a")},
+                                                       {"\\b", ByteBuffer(1536 << 10, 'b')},
+                                                       {"\\c", Bytes("cc")}}));
+    ASSERT_TRUE(pak.Open(dir.Win("cvn")));
+    ASSERT_TRUE(mkdata::WritePatchArchive(dir.Host("a.ezp"), "\\a", Bytes("new a")));
+    ASSERT_TRUE(pak.AddFromArchive(dir.Win("a.ezp")));
+    pak.MarkDeleted("\\c");
+  };
+  const files::Op kinds[] = {files::Op::Open,  files::Op::Read,   files::Op::Write,
+                             files::Op::Flush, files::Op::Rename, files::Op::Remove};
+  for (files::Op op : kinds) {
+    int count = 0;
+    {
+      TempFolder dir;
+      zPak pak;
+      setUp(dir, pak);
+      files::FaultScope faults;
+      ASSERT_TRUE(pak.Compact());
+      count = files::operationCount(op);
+    }
+    ASSERT_GT(count, 0) << static_cast<int>(op);
+    for (files::FaultMode mode : {files::FaultMode::Once, files::FaultMode::Crash}) {
+      for (int n = 1; n <= count; ++n) {
+        SCOPED_TRACE(::testing::Message() << "op " << static_cast<int>(op) << " #" << n
+                                          << (mode == files::FaultMode::Crash ? " crash" : " once"));
+        TempFolder dir;
+        {
+          zPak pak;
+          setUp(dir, pak);
+          files::FaultScope faults;
+          files::failNth(op, n, mode);
+          pak.Compact();
+        }
+        zPak next;
+        ASSERT_TRUE(next.Open(dir.Win("cvn")));
+        EXPECT_EQ(next.ListFiles(), (std::vector<std::string>{"\\a", "\\b"}));
+        ByteBuffer out;
+        plat::ExitTrap trap;
+        ASSERT_TRUE(next.GetFileAsStream("\\a", out));
+        EXPECT_EQ(out, Bytes("new a"));
+        ASSERT_TRUE(next.GetFileAsStream("\\b", out));
+        EXPECT_EQ(out, ByteBuffer(1536 << 10, 'b'));
+        EXPECT_FALSE(dir.Exists("cvn.ptp"));
+        EXPECT_FALSE(dir.Exists("cvn.itp"));
+      }
+    }
   }
 }
 

@@ -204,6 +204,12 @@ TEST_F(PakTest, LoadsIndexRecordsAndIgnoresBadOnes) {
   EXPECT_EQ(Get(pak, "\\UI\\Default\\Loginsd.xml"), Bytes("hello"));
   EXPECT_EQ(Get(pak, "\\Pic\\w.spt"), Bytes("world"));
   EXPECT_EQ(Get(pak, "\\Pic\\\xE6\x98\x9F.spt"), Bytes("XY"));
+  {
+    ByteBuffer wide;
+    plat::ExitTrap trap;
+    ASSERT_TRUE(pak.GetFileAsStreamW(u"\\Pic\\星.spt", wide));  // the wide name in the ANSI code page
+    EXPECT_EQ(wide, Bytes("XY"));
+  }
   EXPECT_EQ(Get(pak, "\\empty"), ByteBuffer{});
   EXPECT_EQ(pak.GetState("\\gone"), 0);
   EXPECT_EQ(pak.GetState("\\past_end"), 0);

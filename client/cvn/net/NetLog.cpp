@@ -1,7 +1,9 @@
-// Error lines of the network threads.
+// Error lines of the network threads, written to the HTML log.
 #include "client/cvn/net/NetLog.h"
 
 #include <mutex>
+
+#include "client/cvn/engine/util/HtmlLog.h"
 
 namespace Vorn {
 
@@ -17,6 +19,7 @@ std::function<void(const std::u16string&)>& Observer() {
 }  // namespace
 
 void NetLogError(const std::u16string& line) {
+  GetHtmlLog().ErrorText(line);
   std::lock_guard lock(ObserverLock());
   if (Observer()) Observer()(line);
 }

@@ -7,7 +7,7 @@
 
 namespace Vorn {
 
-// Writes one red error line.
+// Writes one red error line to the HTML log.
 void NetLogError(const std::u16string& line);
 
 // Also hands every line to `observer` (null to stop); used by tests to watch the lines.

@@ -163,7 +163,8 @@ TEST(DispatchRoad, SendThreadWritesWhileTheMainThreadPumps) {
   std::filesystem::remove("error.log");
   GetPacketCipher().ClearKey();
 
-  ACE_Reactor reactor;
+  auto reactorOwner = Vorn::MakeClientReactor();
+  ACE_Reactor& reactor = *reactorOwner;
   Vorn::ReactorThread reactorThread(&reactor);
   ASSERT_TRUE(reactorThread.Start());
   cvn::testserver::TestServer server;

@@ -1,9 +1,16 @@
 // The reactor thread.
 #include "client/cvn/net/ReactorThread.h"
 
+#include <ace/Select_Reactor.h>
 #include <ace/Thread_Manager.h>
 
 namespace Vorn {
+
+std::unique_ptr<ACE_Reactor> MakeClientReactor() {
+  auto* impl = new ACE_Select_Reactor(nullptr, nullptr, ACE_DISABLE_NOTIFY_PIPE_DEFAULT, nullptr,
+                                      /*mask_signals=*/false);
+  return std::make_unique<ACE_Reactor>(impl, /*delete_implementation=*/true);
+}
 
 ReactorThread::ReactorThread(ACE_Reactor* reactor) : reactor_(reactor) {}
 ReactorThread::~ReactorThread() {

@@ -4,7 +4,16 @@
 
 #include <ace/Reactor.h>
 
+#include <memory>
+
 namespace Vorn {
+
+// The reactor the network client runs on: a select reactor that does not block and restore
+// the signal mask around every dispatch (the client registers no signal handlers with it),
+// which saves two system calls per received message. The application installs it as the
+// process-wide reactor with ACE_Reactor::instance(reactor, true) before the connection is
+// built; tests make their own.
+std::unique_ptr<ACE_Reactor> MakeClientReactor();
 
 class ReactorThread {
  public:

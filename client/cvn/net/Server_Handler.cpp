@@ -129,24 +129,29 @@ int Server_Handler::handle_input(ACE_HANDLE) {
   if (busy_) return 0;
   busy_ = true;
   errno = 0;
-  auto* block = new ACE_Message_Block(sizeof(ServerMessageHeader));
-  if (!ReadExactly(block->wr_ptr(), sizeof(ServerMessageHeader))) return ReadFailed(block);
-  block->wr_ptr(sizeof(ServerMessageHeader));
+  // The header is read first; the block is then made once with room for header and
+  // payload, which is what growing an 8-byte block would give, without the second copy.
+  char head[sizeof(ServerMessageHeader)];
+  if (!ReadExactly(head, sizeof head)) return ReadFailed(nullptr);
   ServerMessageHeader header;
-  InitFixedRecord(header);
-  ReadFixedRecord(header, *block);
+  std::memcpy(&header, head, sizeof header);
 
-  // The announced length is the only size information; past the limit, or when the block
-  // cannot grow, the message is not read and the connection ends.
+  // The announced length is the only size information; past the limit, or when no block of
+  // that size can be had, the message is not read and the connection ends.
   if (header.length > kMaxServerPayload) {
     errno = EMSGSIZE;
-    return ReadFailed(block);
+    return ReadFailed(nullptr);
   }
+  ACE_Message_Block* block = nullptr;
+  ACE_NEW_NORETURN(block, ACE_Message_Block(sizeof head + size_t{header.length}));
+  if (!block || !block->base()) {
+    if (block) block->release();
+    errno = ENOMEM;
+    return ReadFailed(nullptr);
+  }
+  WriteBytes(*block, head, sizeof head);
+  block->rd_ptr(sizeof head);
   if (header.length > 0) {
-    if (block->size(sizeof(ServerMessageHeader) + header.length) == -1) {
-      errno = ENOMEM;
-      return ReadFailed(block);
-    }
     if (!ReadExactly(block->wr_ptr(), header.length)) return ReadFailed(block);
     block->wr_ptr(header.length);
   }

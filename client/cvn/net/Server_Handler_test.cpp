@@ -66,7 +66,8 @@ class Connection : public ::testing::Test {
     return s;
   }
 
-  ACE_Reactor reactor_;
+  std::unique_ptr<ACE_Reactor> reactorOwner_ = Vorn::MakeClientReactor();
+  ACE_Reactor& reactor_ = *reactorOwner_;
   Vorn::ReactorThread reactorThread_{&reactor_};
 };
 

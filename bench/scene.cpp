@@ -20,8 +20,8 @@ constexpr uint32_t kWidth = 1024, kHeight = 768;
 constexpr int kParents = 50, kPerParent = 100;
 
 struct Bench {
-  testing::SceneDevice dev{kWidth, kHeight};
-  testing::MemoryFiles files;
+  Vorn::testing::SceneDevice dev{kWidth, kHeight};
+  Vorn::testing::MemoryFiles files;
   SceneNode* mouse = nullptr;
   std::vector<Sprite*> sprites;
 

@@ -22,7 +22,8 @@ bool MatrixManager::AddBuffer() {
   BufferRecord record;
   for (uint32_t i = 0; i < kQuadsPerBuffer; ++i) record.free.insert(record.free.end(), int32_t(i));
   Device* dev = GetSceneDisplay().device;
-  if (!dev || failed(dev->createVertexBuffer(kQuadBufferBytes, 0, kFvfSpriteVertex, Pool::Managed, record.buffer))) {
+  if (!dev ||
+      failed(dev->createVertexBuffer(kQuadBufferBytes, 0, kFvfSpriteVertex, Pool::Managed, record.buffer))) {
     GetHtmlLog().Error(u"<li>Create Matrix FAILED. 创建矩阵失败。 Number: %d ", int(kQuadsPerBuffer));
     return false;
   }

@@ -23,7 +23,7 @@ struct QuadVertex {
 static_assert(sizeof(QuadVertex) == 24);
 
 constexpr uint32_t kQuadsPerBuffer = 4000;
-constexpr uint32_t kQuadBytes = 4 * sizeof(QuadVertex);             // 96
+constexpr uint32_t kQuadBytes = 4 * sizeof(QuadVertex);              // 96
 constexpr uint32_t kQuadBufferBytes = kQuadsPerBuffer * kQuadBytes;  // 384000
 
 struct QuadSlot {

@@ -78,7 +78,8 @@ bool SSprite::LoadGrid(const std::u16string& file, uint32_t, uint32_t, bool colo
   std::vector<SptTile> table;
   const bool complete = ParseSptTiles(bytes, header_, table);
   for (const SptTile& t : table) {
-    const std::u16string tileName = base + IntToWString(int(t.column)) + u"A" + IntToWString(int(t.row)) + u".stx";
+    const std::u16string tileName =
+        base + IntToWString(int(t.column)) + u"A" + IntToWString(int(t.row)) + u".stx";
     const uint32_t gridColumns = PartialGrid(t.column, header_.tileWidth, header_.width);
     const uint32_t gridRows = PartialGrid(t.row, header_.tileHeight, header_.height);
     const ByteBuffer tileBytes(bytes.begin() + std::ptrdiff_t(t.offset),

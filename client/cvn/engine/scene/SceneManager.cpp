@@ -91,7 +91,8 @@ bool SceneManager::RemoveSprite(const std::u16string& name) {
   return true;
 }
 
-bool SceneManager::FillRect(const FillRectangle& rect, int32_t r, int32_t g, int32_t b, int32_t transparency) {
+bool SceneManager::FillRect(const FillRectangle& rect, int32_t r, int32_t g, int32_t b,
+                            int32_t transparency) {
   fillQuad_.SetColor(r, g, b);
   fillQuad_.SetTransparency(transparency);
   fillQuad_.SetScale(float(rect.right - rect.left) * 100.f, float(rect.bottom - rect.top) * 100.f);
@@ -162,8 +163,8 @@ void SceneManager::CaptureScreenshot() {
   }
   const PresentParams& pp = dev->presentParams();
   std::unique_ptr<Surface> shot;
-  if (failed(dev->createOffscreenPlainSurface(pp.backBufferWidth, pp.backBufferHeight, Fmt::A8R8G8B8, Pool::Default,
-                                              shot)))
+  if (failed(dev->createOffscreenPlainSurface(pp.backBufferWidth, pp.backBufferHeight, Fmt::A8R8G8B8,
+                                              Pool::Default, shot)))
     return;
   Surface* back = nullptr;
   if (!failed(dev->getBackBuffer(0, 0, back)) && back && !failed(copySurface(*shot, *back, kFilterNone))) {
@@ -208,7 +209,8 @@ void SceneManager::TestOverlap(SceneNode* node, SceneNode* subtree) {
     bool overlap = nx < cx + float(c->GetWidth()) && ny < cy + float(c->GetHeight()) &&
                    cx < nx + float(node->GetWidth()) && cy < ny + float(node->GetHeight());
     if (!forward && !node->IsShown()) overlap = false;
-    const bool isListed = forward ? listed(c->OverlapList(), node->GetName()) : listed(node->OverlapList(), c->GetName());
+    const bool isListed =
+        forward ? listed(c->OverlapList(), node->GetName()) : listed(node->OverlapList(), c->GetName());
     if (overlap && !isListed) {
       GetEventManager().Post(a->GetName() + u" Enter " + b->GetName(), u"", true);
       addOnce(c->OverlapList(), node->GetName());

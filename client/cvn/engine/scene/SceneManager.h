@@ -29,8 +29,8 @@ class SceneManager {
 
   SceneNode& GetRoot() { return root_; }
   Sprite* AddSprite(const std::u16string& name, Sprite* sprite);
-  Sprite* CreateSprite(const std::u16string& name, const std::u16string& file, uint32_t columns, uint32_t rows,
-                       bool colourKey);
+  Sprite* CreateSprite(const std::u16string& name, const std::u16string& file, uint32_t columns,
+                       uint32_t rows, bool colourKey);
   Sprite* CreateSSprite(const std::u16string& name, const std::u16string& file);
   Sprite* FindSprite(const std::u16string& name) const;
   bool HasSprite(const std::u16string& name) const { return sprites_.count(name) != 0; }

@@ -7,7 +7,9 @@
 #include <vector>
 
 #include "client/cvn/engine/core/EventManager.h"
+#include "client/cvn/engine/scene/TextureManager.h"
 #include "client/cvn/engine/scene/testing/SceneTestKit.h"
+#include "client/cvn/engine/util/StringUtil.h"
 #include "client/cvn/engine/util/testing/TempProgramDir.h"
 #include "platform/core/Clock.h"
 #include "platform/gfx/ImageLoader.h"
@@ -227,7 +229,8 @@ TEST(Screenshot, IsAPngOfTheBackBufferWithTheMarkAndTheFrameShowsBlack) {
   EXPECT_FALSE(sm.ScreenshotPending());
   EXPECT_FALSE(sm.HasSprite(u"__CVLogo__"));
   for (uint32_t y = 0; y < 32; ++y)
-    for (uint32_t x = 0; x < 48; ++x) ASSERT_EQ(dev->presented().at(x, y) & 0xFFFFFF, 0u) << "the frame flashes black";
+    for (uint32_t x = 0; x < 48; ++x)
+      ASSERT_EQ(dev->presented().at(x, y) & 0xFFFFFF, 0u) << "the frame flashes black";
 
   const std::string png = prog.read("Screenshots/cvn20240303140509.PNG");
   ASSERT_FALSE(png.empty());
@@ -244,6 +247,37 @@ TEST(Screenshot, IsAPngOfTheBackBufferWithTheMarkAndTheFrameShowsBlack) {
     }
   sm.GetRoot().RemoveAllChildren();
   plat::installClock(previous);
+}
+
+}  // namespace
+}  // namespace Vorn
+
+namespace Vorn {
+namespace {
+
+TEST(Frame, FiveThousandSpritesUnderFiftyParentsRenderInOneFrame) {
+  testing::SceneDevice dev(1024, 768);
+  testing::MemoryFiles files;
+  files.add("s.bmp", testing::SolidBmp(16, 0xFF336699));
+  SceneManager& sm = GetSceneManager();
+  for (int p = 0; p < 50; ++p) {
+    SceneNode* parent = sm.GetRoot().CreateChild(u"p" + IntToWString(p));
+    for (int c = 0; c < 100; ++c) {
+      const std::u16string name = u"s" + IntToWString(p * 100 + c);
+      SceneNode* node = parent->CreateChild(name);
+      node->AttachSprite(sm.CreateSprite(name, u"s.bmp", 1, 1, false));
+      node->SetPositionInt((c % 10) * 18, (c / 10) * 18, 0);
+    }
+    parent->SetPositionInt((p % 5) * 200, (p / 5) * 75, 0);
+  }
+  EXPECT_EQ(sm.SpriteCount(), 5000u);
+  EXPECT_EQ(GetTextureManager().Find(u"s.bmp")->references, 5000);
+  sm.RenderFrame();
+  EXPECT_EQ(dev->presented().at(0, 0) & 0xFFFFFF, 0x336699u);
+  EXPECT_EQ(dev->presented().at(16, 0) & 0xFFFFFF, 0u);
+  EXPECT_EQ(dev->presented().at(4 * 200 + 9 * 18 + 15, 9 * 75 + 9 * 18 + 15) & 0xFFFFFF, 0x336699u);
+  sm.GetRoot().RemoveAllChildren();
+  EXPECT_EQ(GetTextureManager().Find(u"s.bmp"), nullptr);
 }
 
 }  // namespace

@@ -351,8 +351,8 @@ void SceneNode::StopAnimation() {
   for (auto& [name, child] : children_) child->StopAnimation();
 }
 
-void SceneNode::StartColorPulse(float step, int32_t r1, int32_t g1, int32_t b1, int32_t r2, int32_t g2, int32_t b2,
-                                int32_t t1, int32_t t2) {
+void SceneNode::StartColorPulse(float step, int32_t r1, int32_t g1, int32_t b1, int32_t r2, int32_t g2,
+                                int32_t b2, int32_t t1, int32_t t2) {
   pulseStep_ = step;
   lowR_ = std::min(r1, r2), highR_ = std::max(r1, r2);
   lowG_ = std::min(g1, g2), highG_ = std::max(g1, g2);
@@ -422,7 +422,9 @@ void LinkNode::Draw() {
   const SceneDisplay& d = GetSceneDisplay();
   const float bw = float(d.width), bh = float(d.height);
   auto place = [this](float x, float y) { SetPosition(x, y, kAnchorScreen); };
-  auto wrap = [](float v, float step) { return (v >= step || v <= -step) ? v - step * std::trunc(v / step) : v; };
+  auto wrap = [](float v, float step) {
+    return (v >= step || v <= -step) ? v - step * std::trunc(v / step) : v;
+  };
   // A node without extent cannot tile: drawing it once keeps every loop finite.
   if ((mode != 0 && w <= 0) || (mode != 1 && h <= 0)) {
     DrawNode();

@@ -62,8 +62,8 @@ class SceneNode {
   virtual void SetDepth(float z);
   virtual void PlayAnimation(const std::u16string& animation, int32_t loops);
   virtual void StopAnimation();
-  virtual void StartColorPulse(float step, int32_t r1, int32_t g1, int32_t b1, int32_t r2, int32_t g2, int32_t b2,
-                               int32_t t1, int32_t t2);
+  virtual void StartColorPulse(float step, int32_t r1, int32_t g1, int32_t b1, int32_t r2, int32_t g2,
+                               int32_t b2, int32_t t1, int32_t t2);
   virtual void StopColorPulse();
   virtual SceneNode* LockDepth();
   virtual void Draw();
@@ -113,8 +113,15 @@ class SceneNode {
   std::u16string& Tag() { return tag_; }
 
  protected:
-  // Places the node's screen position directly (LinkNode's tiling).
   void DrawNode() { SceneNode::Draw(); }
+
+  // What drawing reads, kept together at the front of the node so that a frame touches
+  // one cache line per node before it reaches the sprites.
+  bool visible_ = true;
+  bool culling_ = false;
+  float pulseStep_ = 0;
+  std::vector<Sprite*> spriteDrawList_;
+  std::vector<SceneNode*> childDrawList_;
 
   int32_t priority_ = 0;
   int32_t childCounter_ = 0;
@@ -122,15 +129,11 @@ class SceneNode {
   std::map<std::u16string, std::unique_ptr<SceneNode>> children_;
   std::map<std::u16string, Sprite*> sprites_;
   std::multimap<int32_t, SceneNode*> priorityOrder_;
-  std::vector<SceneNode*> childDrawList_;
-  std::vector<Sprite*> spriteDrawList_;
   float x_ = 0, y_ = 0;
   float screenX_ = 0, screenY_ = 0;
   std::u16string name_;
   uint32_t width_ = 0, height_ = 0;
-  bool visible_ = true;
   bool depthLocked_ = false;
-  bool culling_ = false;
   float scaleX_ = 1, scaleY_ = 1;
   float rotation_ = 0;
   int32_t pulseR_ = 0, pulseG_ = 0, pulseB_ = 0, pulseT_ = 0;
@@ -139,7 +142,6 @@ class SceneNode {
   bool fallR_ = false, fallG_ = false, fallB_ = false, fallT_ = false;
   bool colourPulse_ = false;
   Timer pulseTimer_;
-  float pulseStep_ = 0;
   float pulseCarry_ = 0;  // running time left over from the last whole pulse step
   std::set<uint8_t> watchKeys_;
   std::set<uint8_t> layerKeys_;

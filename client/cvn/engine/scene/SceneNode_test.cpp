@@ -25,7 +25,7 @@ TEST(SceneNodePosition, AnchorsPlaceTheNamedPointOfTheNode) {
   struct Case {
     int32_t anchor;
     float x, y;
-  } cases[] = {{0, 100, 50}, {1, 100, 30}, {2, 80, 40}, {3, 60, 50}, {4, 60, 30},
+  } cases[] = {{0, 100, 50}, {1, 100, 30}, {2, 80, 40}, {3, 60, 50},  {4, 60, 30},
                {5, 90, 40},  {6, 80, 30},  {7, 80, 50}, {9, 100, 50}, {-1, 100, 50}};
   for (const Case& c : cases) {
     SceneNode parent;

@@ -322,8 +322,7 @@ void Sprite::Draw() {
   if (plain) {
     const float hw = BackWidth() / 2, hh = BackHeight() / 2, w2 = float(width_) / 2, h2 = float(height_) / 2;
     const float tx = m[3][0], ty = m[3][1];
-    if (tx - w2 > hw || ty + h2 < -hh || tx + w2 < -hw || ty - h2 > hh)
-      return;
+    if (tx - w2 > hw || ty + h2 < -hh || tx + w2 < -hw || ty - h2 > hh) return;
   }
   if (secondsPerFrame_ > 0.00001f) {
     bool hold = false;
@@ -363,8 +362,8 @@ void Sprite::Draw() {
       SetScale(p - step, p - step);
       if (scale_.x < zoomLow_ / 100.f) SetScale(zoomLow_, zoomLow_), zoomGrowing_ = true;
     }
-    translation_.x =
-        zoomAnchorX_ - (float(width_) - float(frameWidth_)) * 0.5f - BackWidth() * 0.5f + float(width_) * 0.5f;
+    translation_.x = zoomAnchorX_ - (float(width_) - float(frameWidth_)) * 0.5f - BackWidth() * 0.5f +
+                     float(width_) * 0.5f;
     translation_.y = BackHeight() * 0.5f - (zoomAnchorY_ - (float(height_) - float(frameHeight_)) * 0.5f) -
                      float(height_) * 0.5f;
     RebuildWorldMatrix();

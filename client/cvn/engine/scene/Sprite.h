@@ -92,11 +92,24 @@ class Sprite {
   void Submit();
   void UpdateSpin();
 
+  // What drawing reads, kept together at the front of the sprite.
+  bool loaded_ = false;
+  bool shown_ = false;
+  uint8_t mipMaps_ = 0;
+  int32_t blendMode_ = 0;
   uint32_t texWidth_ = 0, texHeight_ = 0;
-  std::u16string file_;
-  plat::gfx::Mat4 texMatrix_{};
+  uint32_t width_ = 0, height_ = 0;
+  float secondsPerFrame_ = 0;
+  float spinSpeed_ = 0;
+  float zoomHigh_ = 0, zoomLow_ = 0, zoomSpeed_ = 0;
+  float secondsPerStep_ = 0;
+  uint32_t minFilter_ = 0, magFilter_ = 0, address_ = 1;
   TextureEntry* texture_ = nullptr;
+  plat::gfx::Mat4 world_ = plat::gfx::Mat4::identity();
+  plat::gfx::Mat4 texMatrix_{};
   CMatrix quad_;
+
+  std::u16string file_;
   uint8_t kind_ = 0;
   int32_t left_ = 0, right_ = 0, top_ = 0, bottom_ = 0;
   uint8_t colourKey_ = 0;
@@ -104,38 +117,27 @@ class Sprite {
   uint32_t frameCount_ = 1;
   uint32_t currentFrame_ = 0;
   uint32_t firstFrame_ = 1, lastFrame_ = 1;
-  float secondsPerFrame_ = 0;
   float pause_ = 0;
   int32_t loops_ = 0, loopsDone_ = 0;
-  uint8_t mipMaps_ = 0;
   Timer frameTimer_, pauseTimer_, spinTimer_;
-  float spinSpeed_ = 0;
   Timer zoomTimer_;
   bool zoomGrowing_ = false;
-  float zoomHigh_ = 0, zoomLow_ = 0, zoomSpeed_ = 0;
   float zoomAnchorX_ = 0, zoomAnchorY_ = 0;
   struct UVStep {
     int32_t u, v;
   };
   std::vector<UVStep> uvSteps_;
   Timer stepTimer_;
-  float secondsPerStep_ = 0;
-  uint32_t minFilter_ = 0, magFilter_ = 0, address_ = 1;
   plat::gfx::Vec2 translation_{};
   plat::gfx::Vec2 scale_{1, 1};
   float rotation_ = 0;
   bool mirrored_ = false;
-  int32_t blendMode_ = 0;
-  bool loaded_ = false;
   bool stretch_ = false;
   bool keepSquare_ = false;
   uint32_t frameWidth_ = 0, frameHeight_ = 0;
-  uint32_t width_ = 0, height_ = 0;
   float x_ = 0, y_ = 0;
   std::u16string name_;
   SceneNode* owner_ = nullptr;
-  plat::gfx::Mat4 world_ = plat::gfx::Mat4::identity();
-  bool shown_ = false;
   bool mirrorAtFrame_ = false;  // mirror state when the current frame was set
 };
 

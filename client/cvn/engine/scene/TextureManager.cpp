@@ -79,8 +79,8 @@ TextureEntry* TextureManager::Request(const std::u16string& name, uint32_t width
   LevelsAndFilter(mipMaps, levels, filter);
   ImageInfo info{};
   std::unique_ptr<Texture> texture;
-  int32_t hr = dev ? loadTexture(*dev, bytes, width, height, levels, 0, format, pool, filter, filter, colourKey,
-                                 &info, texture)
+  int32_t hr = dev ? loadTexture(*dev, bytes, width, height, levels, 0, format, pool, filter, filter,
+                                 colourKey, &info, texture)
                    : kInvalidCall;
   if (SceneCheckResult(hr, u"TextureRequest")) {
     GetHtmlLog().ErrorText(u"<li>Texture::Request，但错误：" + name);

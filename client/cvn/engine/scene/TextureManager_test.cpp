@@ -97,11 +97,10 @@ struct WebFixture {
   }
   ~WebFixture() { GetTextureManager().SetWebDownloader(nullptr); }
   void arrive(const std::string& file, uint32_t w, uint32_t h) {
-    prog.write("cache/" + file,
-               [&] {
-                 auto b = plat::gfx::testing::makeBmp(w, h, std::vector<uint32_t>(size_t(w) * h, 0xFFFF0000));
-                 return std::string(b.begin(), b.end());
-               }());
+    prog.write("cache/" + file, [&] {
+      auto b = plat::gfx::testing::makeBmp(w, h, std::vector<uint32_t>(size_t(w) * h, 0xFFFF0000));
+      return std::string(b.begin(), b.end());
+    }());
   }
   void over(const std::u16string& address) { GetEventManager().Post(u"Web Download Over", address, true); }
 };

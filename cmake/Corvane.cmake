@@ -82,14 +82,15 @@ function(cvn_tests name)
   add_executable(${name} ${A_SOURCES})
   target_compile_options(${name} PRIVATE ${CVN_WARNINGS})
   target_link_libraries(${name} PRIVATE ${A_DEPS} GTest::gmock GTest::gtest_main Threads::Threads)
-  set(labels unit)
+  # One value per property: gtest_discover_tests flattens lists in PROPERTIES.
+  set(label unit)
   if(A_TSAN)
-    list(APPEND labels tsan)
+    set(label tsan)
     add_dependencies(tsan_tests ${name})
   endif()
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
     WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
-    PROPERTIES ENVIRONMENT "TZ=UTC;CVN_TEST=1" LABELS "${labels}")
+    PROPERTIES ENVIRONMENT TZ=UTC LABELS ${label})
 endfunction()
 
 # One fuzz target per "Name_fuzz.cpp" of the current folder, linked against `lib`.
@@ -108,7 +109,7 @@ function(_cvn_fuzz_targets lib)
     else()
       add_executable(${t} ${f} ${CMAKE_SOURCE_DIR}/cmake/FuzzReplay.cpp)
       add_test(NAME ${t}.replay COMMAND ${t} ${corpus})
-      set_tests_properties(${t}.replay PROPERTIES LABELS "unit;fuzz-replay" ENVIRONMENT "TZ=UTC;CVN_TEST=1")
+      set_tests_properties(${t}.replay PROPERTIES LABELS fuzz-replay ENVIRONMENT TZ=UTC)
     endif()
     target_compile_options(${t} PRIVATE ${CVN_WARNINGS})
     target_link_libraries(${t} PRIVATE ${lib} Threads::Threads)

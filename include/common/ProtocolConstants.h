@@ -51,4 +51,11 @@ inline constexpr std::string_view kDefaultWebHost = "http://www.corvane.example"
 inline constexpr std::string_view kSupportEmail = "support@corvane.example";
 inline constexpr uint16_t kGameServerPort = 15525;
 
+// ---- Authentication component -----------------------------------------------------
+// Dotted address the UDP login transport falls back to when given none.
+inline constexpr std::string_view kDefaultAuthServerAddress = "127.0.0.1";
+// Key text of login tokens for an account whose record carries no token key; the
+// token's consumer uses the same text.
+inline constexpr std::string_view kTokenFallbackKey = "Cvn";
+
 }  // namespace cvn

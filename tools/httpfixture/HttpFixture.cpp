@@ -218,8 +218,12 @@ void HttpFixture::removeRoute(const std::string& path) {
 }
 
 void HttpFixture::setFault(const std::string& path, const Fault& fault) {
+  setFaults(path, {fault});
+}
+
+void HttpFixture::setFaults(const std::string& path, std::vector<Fault> faults) {
   std::lock_guard<std::mutex> lock(mutex_);
-  faults_[path] = FaultSlot{fault, 0};
+  faults_[path] = FaultSlot{std::move(faults), 0, 0};
 }
 
 void HttpFixture::clearFault(const std::string& path) {
@@ -311,14 +315,22 @@ bool HttpFixture::takeFault(const std::string& path, bool consume, Fault& out) {
   if (it == faults_.end()) return false;
   FaultSlot& slot = it->second;
   if (!consume) {
-    // A hop of a redirect chain: the fault was counted by the chain's first request.
-    out = slot.fault;
-    return slot.fault.times < 0 || slot.used <= slot.fault.times;
+    // A hop of a redirect chain: the fault taken by the chain's first request.
+    if (slot.current >= slot.faults.size() || slot.used == 0) return false;
+    out = slot.faults[slot.current];
+    return true;
   }
-  if (slot.fault.times >= 0 && slot.used >= slot.fault.times) return false;
-  ++slot.used;
-  out = slot.fault;
-  return true;
+  while (slot.current < slot.faults.size()) {
+    const Fault& f = slot.faults[slot.current];
+    if (f.times < 0 || slot.used < f.times) {
+      ++slot.used;
+      out = f;
+      return true;
+    }
+    ++slot.current;
+    slot.used = 0;
+  }
+  return false;
 }
 
 void HttpFixture::serve(int fd) {
@@ -472,8 +484,11 @@ void HttpFixture::serve(int fd) {
   const char* p = body->data() + first;
   constexpr int64_t kBlock = 256 * 1024;
   int64_t sent = 0;
+  const int64_t pauseAt = faulted && fault.pauseAfter >= 0 ? fault.pauseAfter : -1;
   while (sent < limit && !stopping_) {
+    if (sent == pauseAt && waitStopped(fault.pauseMs)) break;
     int64_t n = std::min(kBlock, limit - sent);
+    if (pauseAt > sent) n = std::min(n, pauseAt - sent);
     bool ok;
     if (chunked) {
       char sz[32];

@@ -22,7 +22,9 @@ struct Fault {
   bool chunked = false;      // send the body chunked, without Content-Length
   bool ignoreRange = false;  // answer a range request with the whole body and status 200
   int redirects = 0;         // answer with this many 302 hops before serving the path
-  int times = -1;            // number of requests the fault applies to; -1: every request
+  int64_t pauseAfter = -1;   // after this many body bytes, wait pauseMs before the rest
+  int pauseMs = 0;
+  int times = -1;  // number of requests the fault applies to; -1: every request
 };
 
 // One logged request.
@@ -65,6 +67,9 @@ class HttpFixture {
   void setRoute(const std::string& path, std::shared_ptr<const std::string> body);
   void removeRoute(const std::string& path);
   void setFault(const std::string& path, const Fault& fault);
+  // Faults taken in turn: each applies to its `times` requests, then the next one does;
+  // after the last, requests are served normally.
+  void setFaults(const std::string& path, std::vector<Fault> faults);
   void clearFault(const std::string& path);
   void clearFaults();
 
@@ -75,8 +80,9 @@ class HttpFixture {
 
  private:
   struct FaultSlot {
-    Fault fault;
-    int used = 0;
+    std::vector<Fault> faults;
+    size_t current = 0;
+    int used = 0;  // requests the current fault has applied to
   };
   void acceptLoop();
   void serve(int fd);

@@ -165,6 +165,30 @@ TEST_F(HttpFixtureTest, FaultWithACountExpiresAndDelaysWait) {
   EXPECT_EQ(r.code, CURLE_RANGE_ERROR);  // libcurl refuses a 200 answer to a resume
 }
 
+TEST_F(HttpFixtureTest, FaultSequencesApplyInTurnAndPausesHoldTheBody) {
+  Fault cut;
+  cut.closeAfter = 2;
+  cut.times = 1;
+  Fault busy;
+  busy.status = 503;
+  busy.times = 2;
+  Fault pause;
+  pause.pauseAfter = 5;
+  pause.pauseMs = 150;
+  pause.times = 1;
+  server.setFaults("/data.bin", {cut, busy, pause});
+  EXPECT_EQ(fetch(server.url("/data.bin")).body, "01");
+  EXPECT_EQ(fetch(server.url("/data.bin")).status, 503);
+  EXPECT_EQ(fetch(server.url("/data.bin")).status, 503);
+  auto t0 = std::chrono::steady_clock::now();
+  EXPECT_EQ(fetch(server.url("/data.bin")).body, "0123456789");
+  EXPECT_GE(std::chrono::steady_clock::now() - t0, std::chrono::milliseconds(150));
+  EXPECT_EQ(fetch(server.url("/data.bin")).body, "0123456789");
+  auto log = server.requestsFor("/data.bin");
+  ASSERT_EQ(log.size(), 5u);
+  EXPECT_EQ(log[0].bodyBytes, 2u);
+}
+
 TEST(HttpFixtureBind, BindsOnlyToLoopback) {
   for (const char* bad : {"0.0.0.0", "192.168.1.10", "::1", "localhost", ""}) {
     HttpFixture s({bad, 0, ""});

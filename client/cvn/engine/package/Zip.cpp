@@ -7,7 +7,8 @@
 #include <cstring>
 #include <memory>
 
-#include "client/cvn/engine/package/PakIo.h"
+#include "client/cvn/engine/util/HtmlLog.h"
+#include "client/cvn/engine/util/StringUtil.h"
 #include "platform/fs/Files.h"
 
 namespace Vorn {
@@ -93,7 +94,7 @@ Zip::~Zip() { unload(); }
 bool Zip::load() {
   unload();
   if (!plat::files::exists(path_) || plat::files::isFolder(path_)) {
-    pakio::ShowBox(u"Zip archive file " + path_ + u" not found.", u"Zip::load");
+    ShowErrorBox(u"Zip archive file " + path_ + u" not found.", u"Zip::load");
     return false;
   }
   zlib_filefunc64_def funcs{};
@@ -105,7 +106,7 @@ bool Zip::load() {
   funcs.zclose_file = CloseArchive;
   funcs.zerror_file = ArchiveError;
   handle_ = unzOpen2_64(&path_, &funcs);
-  pakio::LogInfo(u"<p>Zip Archive codec for " + path_ + u" created.");
+  GetHtmlLog().InfoText(u"<p>Zip Archive codec for " + path_ + u" created.");
   return handle_ != nullptr;
 }
 
@@ -113,7 +114,7 @@ void Zip::unload() {
   if (!handle_) return;
   unzClose(Handle(handle_));
   handle_ = nullptr;
-  pakio::LogInfo(u"<p>Zip Archive Codec for " + path_ + u" unloaded.");
+  GetHtmlLog().InfoText(u"<p>Zip Archive Codec for " + path_ + u" unloaded.");
 }
 
 std::vector<std::u16string> Zip::ListMembers(std::u16string_view filter) {
@@ -126,7 +127,7 @@ std::vector<std::u16string> Zip::ListMembers(std::u16string_view filter) {
     unz_file_info64 info;
     if (unzGetCurrentFileInfo64(zf, &info, name, kMaxMemberName, nullptr, 0, nullptr, 0) != UNZ_OK) break;
     if (name[0] == 0) continue;
-    std::u16string wide = pakio::FromAnsi(name);
+    std::u16string wide = AnsiToWide(name);
     if (all || wide.find(filter) != std::u16string::npos) names.push_back(std::move(wide));
   }
   return names;
@@ -134,7 +135,7 @@ std::vector<std::u16string> Zip::ListMembers(std::u16string_view filter) {
 
 bool Zip::Locate(std::u16string_view member) {
   if (!handle_) return false;
-  std::string narrow = pakio::ToAnsi(member);
+  std::string narrow = WideToNarrow(member);
   if (narrow.empty() || narrow.size() >= kMaxMemberName) return false;
   return unzLocateFile(Handle(handle_), narrow.c_str(), 2 /* ignore letter case */) == UNZ_OK;
 }

@@ -3,6 +3,7 @@
 
 #include "client/cvn/engine/package/Zip.h"
 #include "client/cvn/engine/package/testing/TempFolder.h"
+#include "platform/shell/Shell.h"
 #include "tools/mkdata/MkData.h"
 
 namespace Vorn {
@@ -68,14 +69,23 @@ TEST_F(ZipTest, ExtractsIntoAnOpenFileAndRewindsIt) {
 }
 
 TEST_F(ZipTest, MissingPathFolderAndDamagedArchiveDoNotLoad) {
+  plat::clearMessageBoxes();
   EXPECT_FALSE(Zip(dir.Win("none.zip")).load());
   EXPECT_FALSE(Zip(dir.Win()).load());
+  auto boxes = plat::messageBoxes();
+  ASSERT_EQ(boxes.size(), 2u);
+  EXPECT_EQ(boxes[0].text, u"Zip archive file " + dir.Win("none.zip") + u" not found.");
+  EXPECT_EQ(boxes[0].caption, u"Zip::load");
+  EXPECT_EQ(boxes[1].text, u"Zip archive file " + dir.Win() + u" not found.");
+  plat::clearMessageBoxes();
 
   ByteBuffer bytes = dir.Read("p.zip");
   dir.Write("cut.zip", ByteBuffer(bytes.begin(), bytes.begin() + bytes.size() / 2));
   EXPECT_FALSE(Zip(dir.Win("cut.zip")).load());
   dir.Write("noise.zip", Noise(4096));
   EXPECT_FALSE(Zip(dir.Win("noise.zip")).load());
+
+  EXPECT_TRUE(plat::messageBoxes().empty());  // a damaged archive shows no box
 
   Zip unloaded(dir.Win("p.zip"));
   ByteBuffer out;

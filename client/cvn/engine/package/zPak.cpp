@@ -5,8 +5,11 @@
 #include <cstring>
 
 #include "client/cvn/engine/package/PackageWriter.h"
-#include "client/cvn/engine/package/PakIo.h"
 #include "client/cvn/engine/package/Zip.h"
+#include "client/cvn/engine/util/FileUtil.h"
+#include "client/cvn/engine/util/HtmlLog.h"
+#include "client/cvn/engine/util/LanguageTable.h"
+#include "client/cvn/engine/util/StringUtil.h"
 #include "platform/core/Process.h"
 
 namespace Vorn {
@@ -21,6 +24,12 @@ bool RangeInside(const PatchEntry& e, int64_t dataSize) {
 
 using plat::File;
 namespace files = plat::files;
+
+std::u16string Absolute(std::u16string_view path) {
+  std::u16string p(path);
+  MakeAbsolutePath(p);
+  return p;
+}
 
 }  // namespace
 
@@ -54,8 +63,8 @@ void zPak::SetFetchHook(FetchHook hook) {
 }
 
 void zPak::OpenFailed(std::u16string_view captionTail) {
-  std::u16string text = pakio::LangText(u"FileSysErTtl01");
-  pakio::ShowBox(text, text + std::u16string(captionTail));
+  std::u16string text = GetLanguageTable().GetText(u"FileSysErTtl01");
+  ShowErrorBox(text, text + std::u16string(captionTail));
 }
 
 bool zPak::Open(std::u16string_view basePath) {
@@ -65,7 +74,7 @@ bool zPak::Open(std::u16string_view basePath) {
 
 bool zPak::OpenLocked(std::u16string_view basePath) {
   CloseStreams();
-  base_ = pakio::MakeAbsolute(basePath);
+  base_ = Absolute(basePath);
   const std::u16string dataPath = base_ + u".dat", indexPath = base_ + u".idx";
 
   if (!FinishInterruptedCompaction()) {
@@ -265,37 +274,37 @@ void zPak::MarkDeletedLocked(std::string_view name) {
 }
 
 bool zPak::AddFromArchive(std::u16string_view zipPath) {
-  const std::u16string path = pakio::MakeAbsolute(zipPath);
+  const std::u16string path = Absolute(zipPath);
   Zip zip(path);
   if (!zip.load()) {
-    pakio::LogError(u"<p>Can't Add zPak File 不能读取zPak文件： " + path);
+    GetHtmlLog().ErrorText(u"<p>Can't Add zPak File 不能读取zPak文件： " + path);
     return false;
   }
   auto cantOpen = [](std::u16string_view member) {
-    pakio::LogError(u"<p>Can't Open File On zPak When Add 不能打开zPak中的文件： " + std::u16string(member));
+    GetHtmlLog().ErrorText(u"<p>Can't Open File On zPak When Add 不能打开zPak中的文件： " + std::u16string(member));
     return false;
   };
   for (const std::u16string& member : zip.ListMembers(u"")) {
-    if (!pakio::MatchesWildcard(member, u"*.idx")) continue;
+    if (!WildcardMatch(member, u"*.idx")) continue;
     ByteBuffer head;
     if (!zip.ReadMember(member, head) || head.size() < kPatchEntrySize) return cantOpen(member);
     PatchEntry record = EntryFromBytes(head.data());
     UnscrambleName(record);
     const std::string name = record.Name();
-    const std::u16string contentMember = pakio::FromAnsi(NameFilePart(name));
+    const std::u16string contentMember = AnsiToWide(NameFilePart(name));
     // A record may only name a file inside the package tree; anything else (a drive, a
     // "..", an empty part) is refused before any byte is written.
-    if (!IsSafePackageName(name)) return cantOpen(pakio::FromAnsi(name));
+    if (!IsSafePackageName(name)) return cantOpen(AnsiToWide(name));
     ByteBuffer content;
     if (!zip.ReadMember(contentMember, content)) return cantOpen(contentMember);
 
     Lock lock(mutex_);
     if (IsSameFile(name, record)) {
-      pakio::LogError(u"<p>File in data exist 添加文件的 " + pakio::FromAnsi(name) + u" 已经存在");
+      GetHtmlLog().ErrorText(u"<p>File in data exist 添加文件的 " + AnsiToWide(name) + u" 已经存在");
       continue;
     }
     if (!AddRecord(record, content)) {
-      pakio::LogError(u"<p>Can't Add zPak File 不能读取zPak文件： " + path);
+      GetHtmlLog().ErrorText(u"<p>Can't Add zPak File 不能读取zPak文件： " + path);
       return false;
     }
   }
@@ -348,7 +357,7 @@ bool zPak::ReadPackaged(std::string_view name, ByteBuffer& out) {
 bool zPak::ReadLoose(std::string_view name, ByteBuffer& out) {
   // Only names of the skin folders, and only paths that stay inside the program folder.
   if (name.substr(0, 4) != "\\UI\\" || !IsSafePackageName(name)) return false;
-  auto f = File::open(pakio::ProgramDir() + pakio::FromAnsi(name), File::Mode::Read);
+  auto f = File::open(GetProgramDir() + AnsiToWide(name), File::Mode::Read);
   if (!f) return false;
   int64_t size = f->size();
   if (size < 0) return false;
@@ -373,14 +382,14 @@ bool zPak::GetFileAsStream(std::string_view name, ByteBuffer& out) {
   bool packaged = GetState(name) != 0;
   if (packaged ? ReadPackaged(name, out) : ReadLoose(name, out)) return true;
 
-  const std::u16string wide = pakio::FromAnsi(name);
-  pakio::LogError(u"<li>GetFileAsStream，但没找到文件：" + wide);
-  pakio::ShowBox(pakio::LangText(u"FileSysErMsg02") + wide, pakio::LangText(u"FileSysErTtl02"));
+  const std::u16string wide = AnsiToWide(name);
+  GetHtmlLog().ErrorText(u"<li>GetFileAsStream，但没找到文件：" + wide);
+  ShowErrorBox(GetLanguageTable().GetText(u"FileSysErMsg02") + wide, GetLanguageTable().GetText(u"FileSysErTtl02"));
   plat::exitProcess(0);
 }
 
 bool zPak::GetFileAsStreamW(std::u16string_view name, ByteBuffer& out) {
-  return GetFileAsStream(pakio::ToAnsi(name), out);
+  return GetFileAsStream(WideToNarrow(name), out);
 }
 
 }  // namespace Vorn

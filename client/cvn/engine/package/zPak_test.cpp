@@ -4,13 +4,45 @@
 
 #include "client/cvn/engine/package/zPak.h"
 #include "client/cvn/engine/package/testing/TempFolder.h"
+#include "client/cvn/engine/util/LanguageTable.h"
+#include "client/cvn/engine/util/testing/TempProgramDir.h"
 #include "include/common/ProtocolConstants.h"
 #include "platform/core/Process.h"
 #include "platform/fs/Files.h"
+#include "platform/shell/Shell.h"
 #include "tools/mkdata/MkData.h"
 
 namespace Vorn {
 namespace {
+
+// One program folder for the whole test program: it holds the log, the language table
+// and the loose skin files.
+class ProgramFolder : public ::testing::Environment {
+ public:
+  void SetUp() override {
+    dir_ = std::make_unique<TempProgramDir>();
+    dir_->write("Lng/ENG.ini",
+                "[lng]\r\nFileSysErTtl01=Package error\r\nFileSysErMsg02=Missing data file:\r\n"
+                "FileSysErTtl02=Data file\r\n");
+    GetLanguageTable().Load(u"ENG");
+  }
+  void TearDown() override { dir_.reset(); }
+  static const TempProgramDir& Dir() { return *dir_; }
+
+ private:
+  static inline std::unique_ptr<TempProgramDir> dir_;
+};
+[[maybe_unused]] auto* const kProgramFolder = ::testing::AddGlobalTestEnvironment(new ProgramFolder);
+
+// What the log gained while an object lives.
+class LogWatch {
+ public:
+  LogWatch() : start_(ProgramFolder::Dir().read("Log.htm").size()) {}
+  std::string Added() const { return ProgramFolder::Dir().read("Log.htm").substr(start_); }
+
+ private:
+  size_t start_;
+};
 
 using testing::Bytes;
 using testing::TempFolder;
@@ -43,15 +75,27 @@ class PakTest : public ::testing::Test {
     return out;
   }
   // Reading a name that is nowhere ends the process with code 0.
+  // Reading a name that is nowhere ends the process with code 0 after the red log line
+  // and the error box.
   void ExpectFatal(zPak& pak, const std::string& name) {
     ByteBuffer out;
     plat::ExitTrap trap;
+    LogWatch log;
+    plat::clearMessageBoxes();
     try {
       pak.GetFileAsStream(name, out);
       ADD_FAILURE() << name << " was delivered";
     } catch (const plat::ExitCalled& e) {
       EXPECT_EQ(e.code, 0);
     }
+    EXPECT_NE(log.Added().find("<font face=\"Arial\" size=\"2\" color=\"#FF0000\">\n<li>GetFileAsStream，但没找到文件：" +
+                               name + "\n"),
+              std::string::npos)
+        << log.Added();
+    auto boxes = plat::messageBoxes();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].text, u"Missing data file:" + plat::utf8ToUtf16(name));
+    EXPECT_EQ(boxes[0].caption, u"Data file");
   }
   // A package holding the files, written by the data tool.
   void MakePackage(const std::vector<mkdata::PackageFile>& files) {
@@ -113,6 +157,25 @@ TEST_F(PakTest, UnreadablePairIsReportedNotRecreated) {
   zPak pak;
   ASSERT_TRUE(pak.Open(dir.Win("cvn")));
   EXPECT_EQ(Get(pak, "\\a"), Bytes("A"));
+}
+
+TEST_F(PakTest, PairThatCannotBeOpenedShowsTheBoxAndDoesNotMount) {
+  struct Case {
+    const char* folder;  // this one of the pair is a folder, so it cannot be opened
+    const char* other;
+  } cases[] = {{"cvn.idx", "cvn.dat"}, {"cvn.dat", "cvn.idx"}};
+  for (const auto& c : cases) {
+    TempFolder here;
+    std::filesystem::create_directory(here.Host(c.folder));
+    here.Write(c.other, Bytes("DSP0"));
+    plat::clearMessageBoxes();
+    zPak pak;
+    EXPECT_FALSE(pak.Open(here.Win("cvn")));
+    auto boxes = plat::messageBoxes();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].text, u"Package error");
+    EXPECT_EQ(boxes[0].caption, u"Package error" + here.Win(c.folder));
+  }
 }
 
 TEST_F(PakTest, LoadsIndexRecordsAndIgnoresBadOnes) {
@@ -207,6 +270,26 @@ TEST_F(PakTest, FetchHookRunsBeforeTheLookupAndMayMergeTheFile) {
   EXPECT_EQ(asked, std::vector<std::string>{"\\Map\\1.stx"});
 }
 
+TEST_F(PakTest, LooseSkinFilesServeOnlyWhatThePackageLacks) {
+  const TempProgramDir& prog = ProgramFolder::Dir();
+  prog.write("UI/Default/loose.xml", "loose");
+  prog.write("UI/Default/both.xml", "loose copy");
+  prog.write("Pic/x.spt", "not under the skin folders");
+  prog.write("secret.txt", "beside the skin folders");
+  MakePackage({{"\\UI\\Default\\both.xml", Bytes("packaged")}});
+  zPak pak;
+  ASSERT_TRUE(pak.Open(dir.Win("cvn")));
+  EXPECT_EQ(Get(pak, "\\UI\\Default\\loose.xml"), Bytes("loose"));
+  EXPECT_EQ(Get(pak, "\\UI\\default\\LOOSE.xml"), Bytes("loose"));  // files are found as on Windows
+  EXPECT_EQ(Get(pak, "\\UI\\Default\\both.xml"), Bytes("packaged"));
+  // Not packaged under that spelling: the loose file answers.
+  EXPECT_EQ(Get(pak, "\\UI\\Default\\BOTH.xml"), Bytes("loose copy"));
+  ExpectFatal(pak, "\\Pic\\x.spt");
+  ExpectFatal(pak, "\\UI\\..\\secret.txt");
+  ExpectFatal(pak, "xUI\\..\\secret.txt");
+  ExpectFatal(pak, "\\UI\\Default\\missing.xml");
+}
+
 TEST_F(PakTest, MarkDeletedFlagsTheRecordOnDiskAndKeepsItReadableThisRun) {
   MakePackage({{"\\a", Bytes("A")}, {"\\b", Bytes("B")}});
   {
@@ -276,8 +359,10 @@ TEST_F(ArchiveTest, ReplacedFileFlagsItsOldRecordAndThenItsOwn) {
 TEST_F(ArchiveTest, SameDigestAsTheLiveEntryChangesNothing) {
   ASSERT_TRUE(mkdata::WritePatchArchive(dir.Host("x.ezp"), "\\UI\\Default\\x.xml", Bytes("old x")));
   auto before = Snapshot();
+  LogWatch log;
   EXPECT_TRUE(pak.AddFromArchive(dir.Win("x.ezp")));
   EXPECT_EQ(Snapshot(), before);
+  EXPECT_NE(log.Added().find("\n<p>File in data exist 添加文件的 \\UI\\Default\\x.xml 已经存在\n"), std::string::npos);
   EXPECT_EQ(Get(pak, "\\UI\\Default\\x.xml"), Bytes("old x"));
 }
 

@@ -275,7 +275,7 @@ TEST(Frame, FiveThousandSpritesUnderFiftyParentsRenderInOneFrame) {
   sm.RenderFrame();
   EXPECT_EQ(dev->presented().at(0, 0) & 0xFFFFFF, 0x336699u);
   EXPECT_EQ(dev->presented().at(16, 0) & 0xFFFFFF, 0u);
-  EXPECT_EQ(dev->presented().at(4 * 200 + 9 * 18 + 15, 9 * 75 + 9 * 18 + 15) & 0xFFFFFF, 0x336699u);
+  EXPECT_EQ(dev->presented().at(4 * 200 + 9 * 18 + 15, 9 * 75 + 4 * 18 + 15) & 0xFFFFFF, 0x336699u);
   sm.GetRoot().RemoveAllChildren();
   EXPECT_EQ(GetTextureManager().Find(u"s.bmp"), nullptr);
 }

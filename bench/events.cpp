@@ -1,6 +1,9 @@
 // Delivering 1,000,000 queued named events to one listener, beside pushing and popping
-// the same strings through a plain std::deque in the same run.
+// the same strings through a plain std::deque in the same run. The heap keeps the memory
+// it has mapped and each side warms up first, so neither pays for page faults that the
+// other does not (otherwise whichever runs first pays for mapping ~100 MB).
 #include <benchmark/benchmark.h>
+#include <malloc.h>
 
 #include <deque>
 #include <string>
@@ -51,7 +54,7 @@ void BM_QueuedEventDelivery(benchmark::State& state) {
   benchmark::DoNotOptimize(sink.total);
   state.SetItemsProcessed(state.iterations() * kEvents);
 }
-BENCHMARK(BM_QueuedEventDelivery)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_QueuedEventDelivery)->Unit(benchmark::kMillisecond)->MinWarmUpTime(0.5);
 
 void BM_PlainDequeOfTheSameStrings(benchmark::State& state) {
   const Texts& t = GetTexts();
@@ -71,8 +74,15 @@ void BM_PlainDequeOfTheSameStrings(benchmark::State& state) {
   benchmark::DoNotOptimize(total);
   state.SetItemsProcessed(state.iterations() * kEvents);
 }
-BENCHMARK(BM_PlainDequeOfTheSameStrings)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PlainDequeOfTheSameStrings)->Unit(benchmark::kMillisecond)->MinWarmUpTime(0.5);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  mallopt(M_TRIM_THRESHOLD, 1 << 30);
+  mallopt(M_MMAP_THRESHOLD, 32 << 20);
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

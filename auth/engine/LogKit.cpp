@@ -159,10 +159,10 @@ void DrainStatementQueue(void* token) {
     }
     if (text.empty()) continue;
     if (kit->dbLink.Execute(text)) continue;
+    // Five more tries, one second apart.
     for (int retry = 0; retry < 5; ++retry) {
-      bool ok = kit->dbLink.Execute(text);
       plat::clock().sleepMs(1000);
-      if (ok) break;
+      if (kit->dbLink.Execute(text)) break;
     }
     // The statement is given up; the logger that would record it is not created here.
   }

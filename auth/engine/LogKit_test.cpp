@@ -78,22 +78,26 @@ TEST_F(LogKitTest, WorkerSettingsHaveFloorsAndIntegersAreRewritten) {
 }
 
 TEST_F(LogKitTest, EmptyQueueLeavesTheLinkAloneAndAStatementIsTriedSixTimes) {
-  plat::ScopedVirtualClock clock;  // the retries' one-second sleeps pass at once
+  plat::ScopedVirtualClock clock;  // the one-second waits between tries pass at once
+  // The queue is the process's: the process's own kit drains it too.
+  auto* processKit = static_cast<LogKit*>(GetLogKit());
   auto kit = StartLogKit(ini_);
+  auto attempts = [&] { return kit->dbLink.attempts() + processKit->dbLink.attempts(); };
+  int before = attempts();
   std::this_thread::sleep_for(std::chrono::milliseconds(150));
-  EXPECT_EQ(kit->dbLink.attempts(), 0);
+  EXPECT_EQ(attempts(), before);
   EXPECT_EQ(kit->dbLink.state(), 0x1010);
   {
     CEasyLockGuard g(StatementQueueLock());
     StatementQueue().push_back("INSERT INTO log VALUES (1)");
   }
   auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-  while (kit->dbLink.attempts() < 6 && std::chrono::steady_clock::now() < until) {
+  while (attempts() < before + 6 && std::chrono::steady_clock::now() < until) {
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
-  EXPECT_EQ(kit->dbLink.attempts(), 6);  // one try and five retries, then given up
-  kit.reset();                           // stops the workers
-  EXPECT_EQ(IniCache().Get("LogKit^QueueThreadCount"), "5");
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  EXPECT_EQ(attempts(), before + 6);  // one try and five more, then given up
+  kit.reset();                        // stops the workers
   CEasyLockGuard g(StatementQueueLock());
   EXPECT_TRUE(StatementQueue().empty());
 }

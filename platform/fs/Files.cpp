@@ -486,6 +486,32 @@ bool File::write(const void* src, size_t n) {
   return true;
 }
 
+size_t File::readAt(int64_t offset, void* dst, size_t n) {
+  if (offset < 0 || files::injected(Op::Read, false)) return 0;
+  size_t got = 0;
+  while (got < n) {
+    ssize_t r = ::pread(fd_, static_cast<char*>(dst) + got, n - got,
+                        static_cast<off_t>(offset) + static_cast<off_t>(got));
+    if (r < 0 && errno == EINTR) continue;
+    if (r <= 0) break;
+    got += static_cast<size_t>(r);
+  }
+  return got;
+}
+
+bool File::writeAt(int64_t offset, const void* src, size_t n) {
+  if (offset < 0 || files::injected(Op::Write, true)) return false;
+  size_t done = 0;
+  while (done < n) {
+    ssize_t w = ::pwrite(fd_, static_cast<const char*>(src) + done, n - done,
+                         static_cast<off_t>(offset) + static_cast<off_t>(done));
+    if (w < 0 && errno == EINTR) continue;
+    if (w <= 0) return false;
+    done += static_cast<size_t>(w);
+  }
+  return true;
+}
+
 bool File::seek(int64_t offset, Origin origin) {
   int whence = origin == Origin::Begin ? SEEK_SET : origin == Origin::Current ? SEEK_CUR : SEEK_END;
   return ::lseek(fd_, static_cast<off_t>(offset), whence) >= 0;

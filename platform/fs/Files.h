@@ -98,6 +98,10 @@ class File {
   size_t read(void* dst, size_t n);       // bytes read; 0 at the end or on error
   bool readExact(void* dst, size_t n);    // all n bytes or false
   bool write(const void* src, size_t n);  // all n bytes or false
+  // At an offset, leaving the current position alone (safe on a File that several
+  // threads share).
+  size_t readAt(int64_t offset, void* dst, size_t n);  // bytes read
+  bool writeAt(int64_t offset, const void* src, size_t n);
   bool seek(int64_t offset, Origin origin = Origin::Begin);
   int64_t tell() const;
   int64_t size() const;

@@ -142,6 +142,12 @@ TEST_F(FilesTest, ReadWriteSeekWithSixtyFourBitOffsets) {
   char buf[8] = {};
   EXPECT_EQ(f->read(buf, sizeof buf), 4u);
   EXPECT_EQ(std::string(buf, 4), "tail");
+  // Positioned access leaves the position alone.
+  ASSERT_TRUE(f->writeAt(1, "AB", 2));
+  EXPECT_EQ(f->readAt(far, buf, 8), 4u);
+  EXPECT_EQ(f->tell(), far + 4);
+  ASSERT_EQ(f->readAt(0, buf, 4), 4u);
+  EXPECT_EQ(std::string(buf, 4), std::string("\0AB\0", 4));
   ASSERT_TRUE(f->seek(2));
   ASSERT_TRUE(f->truncate());
   EXPECT_EQ(f->size(), 2);

@@ -114,7 +114,7 @@ void classify(Line& line, Encoding enc) {
 }
 
 // Splits the file into lines at LF, CR LF or a lone CR (in code units of the encoding).
-Document parse(const std::string& bytes) {
+Document parse(std::string bytes) {
   Document doc;
   size_t pos = 0;
   if (bytes.size() >= 2 && static_cast<uint8_t>(bytes[0]) == 0xFF && static_cast<uint8_t>(bytes[1]) == 0xFE) {
@@ -125,6 +125,9 @@ Document parse(const std::string& bytes) {
     pos = 3;
   }
   const size_t unit = doc.enc == Encoding::Utf16Le ? 2 : 1;
+  // An odd trailing byte of a UTF-16 file becomes a whole code unit of the last line, so
+  // that lines added after it stay aligned.
+  if (unit == 2 && (bytes.size() - pos) % 2 != 0) bytes.push_back('\0');
   auto at = [&](size_t i) -> uint32_t {
     if (unit == 1) return static_cast<uint8_t>(bytes[i]);
     return static_cast<uint8_t>(bytes[i]) | static_cast<uint32_t>(static_cast<uint8_t>(bytes[i + 1])) << 8;
@@ -149,12 +152,6 @@ Document parse(const std::string& bytes) {
     classify(line, doc.enc);
     doc.lines.push_back(std::move(line));
     pos = next;
-  }
-  // An odd trailing byte of a UTF-16 file is kept as it was.
-  if (pos < bytes.size()) {
-    Line line;
-    line.raw = bytes.substr(pos);
-    doc.lines.push_back(std::move(line));
   }
   return doc;
 }

@@ -9,6 +9,7 @@
 #include "platform/gfx/GfxMath.h"
 #include "platform/gfx/PixelFormat.h"
 #include "platform/gfx/Raster.h"
+#include "platform/win/Window.h"
 
 namespace plat::gfx {
 namespace {
@@ -84,7 +85,13 @@ int32_t completePresentParams(uint32_t adapter, WinId focus, PresentParams& pp) 
     if (pp.backBufferFormat == Fmt::Unknown) pp.backBufferFormat = displayFormatFor(env.desktopBits);
     if (pp.backBufferWidth == 0 || pp.backBufferHeight == 0) {
       uint32_t w = uint32_t(config().screenW), h = uint32_t(config().screenH);
-      if (env.clientSize) env.clientSize(pp.deviceWindow, w, h);
+      if (env.clientSize) {
+        env.clientSize(pp.deviceWindow, w, h);
+      } else if (plat::windows().isWindow(pp.deviceWindow)) {
+        plat::Rect c = plat::windows().clientRect(pp.deviceWindow);
+        w = uint32_t(std::max(0, c.width()));
+        h = uint32_t(std::max(0, c.height()));
+      }
       if (pp.backBufferWidth == 0) pp.backBufferWidth = std::max(1u, w);
       if (pp.backBufferHeight == 0) pp.backBufferHeight = std::max(1u, h);
     }

@@ -54,7 +54,8 @@ struct Environment {
   bool failLoaderVersion = false;  // the loader library reports a version mismatch
   bool refuseHardwareVertexProcessing = false;
   bool refuseAllDevices = false;
-  // Client size of a window (the window system installs this); null: the screen size.
+  // Client size of a window; null: the window system's client rectangle (the screen
+  // size for a window it does not know).
   std::function<bool(WinId, uint32_t& w, uint32_t& h)> clientSize;
 };
 Environment& environment();

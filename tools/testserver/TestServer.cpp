@@ -400,6 +400,11 @@ bool TestServer::WaitForDisconnect(std::chrono::milliseconds timeout) {
   return changed_.wait_for(lock, timeout, [this] { return clientFd_ < 0; });
 }
 
+bool TestServer::WaitForConnections(int count, std::chrono::milliseconds timeout) {
+  std::unique_lock lock(mutex_);
+  return changed_.wait_for(lock, timeout, [&] { return connections_ >= count; });
+}
+
 int TestServer::connections() const {
   std::lock_guard lock(mutex_);
   return connections_;

@@ -101,6 +101,8 @@ class TestServer {
   bool WaitForClient(std::chrono::milliseconds timeout = std::chrono::seconds(5));
   bool WaitForDisconnect(std::chrono::milliseconds timeout = std::chrono::seconds(5));
   int connections() const;
+  // Waits until `count` connections have been accepted in all (they may have ended since).
+  bool WaitForConnections(int count, std::chrono::milliseconds timeout = std::chrono::seconds(5));
   // Waits for the next client message of that command that Expect has not returned yet.
   std::optional<Message> Expect(uint16_t command,
                                 std::chrono::milliseconds timeout = std::chrono::seconds(5));

@@ -2,6 +2,9 @@
 // archives, deletion marks and compaction.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <thread>
+
 #include "client/cvn/engine/package/zPak.h"
 #include "client/cvn/engine/package/testing/TempFolder.h"
 #include "client/cvn/engine/util/LanguageTable.h"
@@ -145,9 +148,13 @@ TEST_F(PakTest, MissingDataOrWrongMagicStartsAnEmptyPackage) {
 TEST_F(PakTest, UnreadablePairIsReportedNotRecreated) {
   MakePackage({{"\\a", Bytes("A")}});
   const ByteBuffer data = dir.Read("cvn.dat"), index = dir.Read("cvn.idx");
-  for (plat::files::Op op : {plat::files::Op::Open, plat::files::Op::Read}) {
-    plat::files::FaultScope faults;
-    plat::files::failNth(op, 1);
+  // The index, the data file, either magic, the index records.
+  const std::pair<plat::files::Op, int> faults[] = {{plat::files::Op::Open, 1}, {plat::files::Op::Open, 2},
+                                                    {plat::files::Op::Read, 1}, {plat::files::Op::Read, 2},
+                                                    {plat::files::Op::Read, 3}};
+  for (auto [op, n] : faults) {
+    plat::files::FaultScope scope;
+    plat::files::failNth(op, n);
     zPak pak;
     EXPECT_FALSE(pak.Open(dir.Win("cvn")));
     EXPECT_FALSE(pak.IsMounted());
@@ -201,6 +208,12 @@ TEST_F(PakTest, LoadsIndexRecordsAndIgnoresBadOnes) {
   EXPECT_EQ(Get(pak, "\\UI\\Default\\Loginsd.xml"), Bytes("hello"));
   EXPECT_EQ(Get(pak, "\\Pic\\w.spt"), Bytes("world"));
   EXPECT_EQ(Get(pak, "\\Pic\\\xE6\x98\x9F.spt"), Bytes("XY"));
+  {
+    ByteBuffer wide;
+    plat::ExitTrap trap;
+    ASSERT_TRUE(pak.GetFileAsStreamW(u"\\Pic\\星.spt", wide));  // the wide name in the ANSI code page
+    EXPECT_EQ(wide, Bytes("XY"));
+  }
   EXPECT_EQ(Get(pak, "\\empty"), ByteBuffer{});
   EXPECT_EQ(pak.GetState("\\gone"), 0);
   EXPECT_EQ(pak.GetState("\\past_end"), 0);
@@ -531,7 +544,7 @@ TEST(PakCompaction, FailureAtAnyStepLeavesAPackageThatMountsIntact) {
   namespace files = plat::files;
   auto setUp = [](const TempFolder& dir, zPak& pak) {
     ASSERT_TRUE(mkdata::WritePackage(dir.Host("cvn"), {{"\\a", Bytes("old a")},
-                                                       {"\\b", ByteBuffer(1536 << 10, 'b')},
+                                                       {"\\b", ByteBuffer((1 << 20) + 7, 'b')},
                                                        {"\\c", Bytes("cc")}}));
     ASSERT_TRUE(pak.Open(dir.Win("cvn")));
     ASSERT_TRUE(mkdata::WritePatchArchive(dir.Host("a.ezp"), "\\a", Bytes("new a")));
@@ -571,12 +584,55 @@ TEST(PakCompaction, FailureAtAnyStepLeavesAPackageThatMountsIntact) {
         ASSERT_TRUE(next.GetFileAsStream("\\a", out));
         EXPECT_EQ(out, Bytes("new a"));
         ASSERT_TRUE(next.GetFileAsStream("\\b", out));
-        EXPECT_EQ(out, ByteBuffer(1536 << 10, 'b'));
+        EXPECT_EQ(out, ByteBuffer((1 << 20) + 7, 'b'));
         EXPECT_FALSE(dir.Exists("cvn.ptp"));
         EXPECT_FALSE(dir.Exists("cvn.itp"));
       }
     }
   }
+}
+
+// The download worker merges while the user-interface thread reads: every read sees a
+// whole old or a whole new content.
+TEST(PakThreads, ReadsRunWhileTheWorkerMerges) {
+  constexpr int kFiles = 12;
+  TempFolder dir;
+  std::vector<mkdata::PackageFile> files;
+  for (int i = 0; i < kFiles; ++i) files.push_back({"\\base\\" + std::to_string(i), Bytes("v1-" + std::to_string(i))});
+  ASSERT_TRUE(mkdata::WritePackage(dir.Host("cvn"), files));
+  for (int i = 0; i < kFiles; ++i) {
+    ASSERT_TRUE(mkdata::WritePatchArchive(dir.Host("r" + std::to_string(i) + ".ezp"), "\\base\\" + std::to_string(i),
+                                          Bytes("v2-" + std::to_string(i))));
+    ASSERT_TRUE(mkdata::WritePatchArchive(dir.Host("n" + std::to_string(i) + ".ezp"), "\\new\\" + std::to_string(i),
+                                          ByteBuffer(1000 + i, static_cast<uint8_t>(i))));
+  }
+  zPak pak;
+  ASSERT_TRUE(pak.Open(dir.Win("cvn")));
+  std::atomic<bool> done{false};
+  std::thread worker([&] {
+    for (int i = 0; i < kFiles; ++i) {
+      EXPECT_TRUE(pak.AddFromArchive(dir.Win("n" + std::to_string(i) + ".ezp")));
+      EXPECT_TRUE(pak.AddFromArchive(dir.Win("r" + std::to_string(i) + ".ezp")));
+    }
+    done = true;
+  });
+  plat::ExitTrap trap;
+  ByteBuffer out;
+  do {
+    for (int i = 0; i < kFiles; ++i) {
+      ASSERT_TRUE(pak.GetFileAsStream("\\base\\" + std::to_string(i), out));
+      std::string text(out.begin(), out.end());
+      EXPECT_TRUE(text == "v1-" + std::to_string(i) || text == "v2-" + std::to_string(i)) << text;
+      if (pak.GetState("\\new\\" + std::to_string(i)) == 1) {
+        ASSERT_TRUE(pak.GetFileAsStream("\\new\\" + std::to_string(i), out));
+        EXPECT_EQ(out, ByteBuffer(1000 + i, static_cast<uint8_t>(i)));
+      }
+    }
+  } while (!done);
+  worker.join();
+  EXPECT_EQ(pak.ListFiles().size(), 2u * kFiles);
+  ASSERT_TRUE(pak.GetFileAsStream("\\base\\3", out));
+  EXPECT_EQ(out, Bytes("v2-3"));
 }
 
 }  // namespace

@@ -25,25 +25,32 @@ bool Matches(const std::string& path, const char16_t* pattern) {
   return updateio::WildcardMatch(W(path), pattern);
 }
 
-// A downloaded archive, read whole and checked: every member inflates and passes its CRC.
+// A downloaded archive to unpack, read whole and checked: every member inflates and
+// passes its CRC.
 struct CheckedArchive {
   std::vector<std::pair<std::u16string, Vorn::ByteBuffer>> members;
 };
 
-// Reads every member of the archive at `path`. False when the file is not a zip archive,
-// a member is damaged, or (for a patch to merge) it carries no "*.idx" record member.
-bool ReadArchive(const std::u16string& path, bool needIndex, CheckedArchive& out) {
+bool ReadArchive(const std::u16string& path, CheckedArchive& out) {
   Vorn::Zip zip(path);
   if (!zip.load()) return false;
-  bool hasIndex = false;
   for (const std::u16string& name : zip.ListMembers(u"")) {
     Vorn::ByteBuffer bytes;
     if (!zip.ReadMember(name, bytes)) return false;
-    if (updateio::WildcardMatch(name, u"*.idx") && bytes.size() >= Vorn::kPatchEntrySize) hasIndex = true;
     out.members.emplace_back(name, std::move(bytes));
   }
-  if (out.members.empty()) return false;
-  return !needIndex || hasIndex;
+  return !out.members.empty();
+}
+
+// Whether the file is a zip archive that carries at least one "*.idx" record member, as
+// every patch to merge does. The members' data is checked by the merge itself, which
+// refuses a member whose CRC does not match before it writes anything of it.
+bool LooksLikePatch(const std::u16string& path) {
+  Vorn::Zip zip(path);
+  if (!zip.load()) return false;
+  for (const std::u16string& name : zip.ListMembers(u""))
+    if (updateio::WildcardMatch(name, u"*.idx")) return true;
+  return false;
 }
 
 }  // namespace
@@ -359,7 +366,7 @@ DownloadQueue::Outcome DownloadQueue::Install(DownloadRequest& req, const std::a
   };
 
   CheckedArchive archive;
-  if (!ReadArchive(temp, req.merge != 0, archive)) return installFailed();
+  if (req.merge ? !LooksLikePatch(temp) : !ReadArchive(temp, archive)) return installFailed();
 
   std::string target = req.targetPath;
   updateio::Remove(W(target));
@@ -369,14 +376,22 @@ DownloadQueue::Outcome DownloadQueue::Install(DownloadRequest& req, const std::a
   }
 
   if (req.merge) {
-    // A merge that fails is logged by the package; the request still counts as done and
-    // the patch list fetches the file again when it is needed.
+    // A merge that fails (a damaged member) is logged by the package and leaves its file
+    // as it was; the request counts as done without being reported finished, and the
+    // patch list fetches the file again when it is needed.
+    bool merged;
     if (updateio::Rename(temp, W(target))) {
-      updateio::AddFromArchive(W(target));
+      merged = updateio::AddFromArchive(W(target));
       updateio::Remove(W(target));
     } else {
-      updateio::AddFromArchive(temp);
+      merged = updateio::AddFromArchive(temp);
       updateio::Remove(temp);
+    }
+    if (!merged) {
+      state_ = 2;
+      SetStatus(W(fileName) + u" " + updateio::LangText(u"DownloadErr_03"));
+      CallStatusRoutine();
+      updateio::Post(kPulse, u"", false);
     }
     return Outcome::Finished;
   }

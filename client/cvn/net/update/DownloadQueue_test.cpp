@@ -146,7 +146,9 @@ TEST_F(DownloadQueueTest, A416ForACompleteTemporaryFileInstallsIt) {
 }
 
 // Error answers and bodies that are not sound archives are never installed or reported
-// as finished; the request is tried again until the server sends the real file.
+// as finished. Error answers and bodies that are not patches are tried again until the
+// server sends the real file; a patch with a damaged member is dropped unmerged and
+// fetched again on the next request.
 TEST_F(DownloadQueueTest, ErrorPagesAndDamagedArchivesAreNeverInstalled) {
   const std::string content = Noise(4000, 4);
   const std::string good = PatchBytes("\\x.bin", content);
@@ -156,33 +158,41 @@ TEST_F(DownloadQueueTest, ErrorPagesAndDamagedArchivesAreNeverInstalled) {
     const char* name;
     std::string body;
     int status;
+    bool retried;
   } cases[] = {
-      {"404", good, 404},
-      {"500", good, 500},
-      {"html page", "<html><body>Not here</body></html>", 0},
-      {"damaged zip", damaged, 0},
-      {"zip without a record", ZipBytes({{"x.bin", Bytes(content)}}), 0},
+      {"404", good, 404, true},
+      {"500", good, 500, true},
+      {"html page", "<html><body>Not here</body></html>", 0, true},
+      {"zip without a record", ZipBytes({{"x.bin", Bytes(content)}}), 0, true},
+      {"damaged member", damaged, 0, false},
   };
   int n = 0;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const std::string path = "/e/" + std::to_string(n++) + "/x.bin";
+    const std::string url = server.url(path);
     server.setRoute(path, c.body);
     if (c.status) {
       Fault f;
       f.status = c.status;
       server.setFault(path, f);
     }
-    queue.Add(server.url(path), nullptr, 0, 1);
-    ASSERT_TRUE(WaitUntil([&] { return server.requestsFor(path).size() >= 3; }));
+    queue.Add(url, nullptr, 0, 1);
+    if (c.retried) {
+      ASSERT_TRUE(WaitUntil([&] { return server.requestsFor(path).size() >= 3; }));
+      EXPECT_TRUE(queue.Contains(url));
+    } else {
+      ASSERT_TRUE(WaitUntil([&] { return !queue.Contains(url); }));
+      EXPECT_FALSE(std::filesystem::exists(folder / "x.bin.sc"));
+    }
     EXPECT_EQ(Packaged("\\x.bin"), "<missing>");
     EXPECT_TRUE(SawFailure(c.status ? u"x.bin DownloadErr_02 " : u"x.bin DownloadErr_03"));
-    EXPECT_EQ(events.count("Download Pulse", server.url(path)), 0);
-    EXPECT_TRUE(queue.Contains(server.url(path)));
+    EXPECT_EQ(events.count("Download Pulse", url), 0);
 
     server.clearFault(path);
     server.setRoute(path, good);
-    ASSERT_TRUE(WaitFinished(server.url(path)));
+    if (!c.retried) queue.Add(url, nullptr, 0, 1);
+    ASSERT_TRUE(WaitFinished(url));
     EXPECT_EQ(Packaged("\\x.bin"), content);
     Vorn::GetzPak().MarkDeleted("\\x.bin");
   }
@@ -195,7 +205,8 @@ TEST_F(DownloadQueueTest, AServerErrorIsRetriedUntilCancelled) {
   server.setRoute("/r/f.txt", ZipBytes({{"f.txt", Bytes("x")}}));
   queue.Add(server.url("/r/f.txt"), nullptr, 0, 0);
   ASSERT_TRUE(WaitUntil([&] { return server.requests().size() >= 3; }));
-  EXPECT_TRUE(SawFailure(u"f.txt DownloadErr_02 HTTP response code said error"));
+  // libcurl's message is looked up as a language key; the table here has none.
+  EXPECT_TRUE(SawFailure(u"f.txt DownloadErr_02 E_rr_oR"));
   EXPECT_GT(events.count("Download Pulse", ""), 0);
 
   queue.Cancel();
@@ -258,6 +269,17 @@ TEST_F(DownloadQueueTest, ProgramArchiveReplacesTheProgramOrIsLeftForTheReplacer
   ASSERT_TRUE(WaitFinished(server.url("/m/Launcher.ezp")));
   EXPECT_EQ(ReadHost(folder / "Launcher.ezp.sc"), "newer program");
   EXPECT_FALSE(std::filesystem::exists(folder / "Launcher.execc"));
+  EXPECT_TRUE(plat::messageBoxes().empty());
+
+  // Any other file that cannot be written shows the box and also ends as the ".sc" file.
+  std::filesystem::create_directory(folder / "locked.dat");
+  server.setRoute("/m/locked.dat", ZipBytes({{"locked.dat", Bytes("data")}}));
+  queue.Add(server.url("/m/locked.dat"), nullptr, 0, 0);
+  ASSERT_TRUE(WaitFinished(server.url("/m/locked.dat")));
+  EXPECT_EQ(ReadHost(folder / "locked.dat.sc"), "data");
+  ASSERT_EQ(plat::messageBoxes().size(), 1u);
+  EXPECT_EQ(plat::messageBoxes()[0].caption, u"DownloadErrTtl");
+  EXPECT_EQ(plat::messageBoxes()[0].text, u"DownloadErr_01" + folder.win() + u"\\locked.dat");
 }
 
 TEST_F(DownloadQueueTest, ChunkedAnswersWithoutALengthAreRefused) {

@@ -26,8 +26,6 @@ bool CreateFolderPath(std::u16string_view folder);
 // SHA-1 of the whole file; false (digest unchanged) when it cannot be opened.
 bool FileSha1(std::u16string_view path, uint8_t digest[20]);
 std::u16string ProgramDir();
-// Tests: the program folder to use from now on (empty: the real one).
-void SetProgramDirForTesting(std::u16string dir);
 
 // ---- Text ----
 std::string ToAnsi(std::u16string_view text);

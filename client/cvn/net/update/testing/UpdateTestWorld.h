@@ -20,8 +20,10 @@
 
 #include "client/cvn/engine/core/EventManager.h"
 #include "client/cvn/engine/package/zPak.h"
-#include "client/cvn/net/update/UpdateIo.h"
+#include "client/cvn/engine/util/LanguageTable.h"
+#include "client/cvn/engine/util/testing/TempProgramDir.h"
 #include "platform/core/Utf.h"
+#include "platform/shell/Shell.h"
 #include "tools/mkdata/MkData.h"
 
 namespace updatetest {
@@ -42,33 +44,29 @@ inline Vorn::ByteBuffer Bytes(const std::string& s) {
   return Vorn::ByteBuffer(s.begin(), s.end());
 }
 
-// A temporary program folder (host path and its "Z:\..." form) with the package
-// "\cvn" mounted in it.
+// A temporary program folder (host path and its "Z:\..." form) with the package "\cvn"
+// mounted in it and an English language table holding the downloader's texts (each
+// text is its own key).
 class ProgramFolder {
  public:
   ProgramFolder() {
-    std::string tmpl = (std::filesystem::temp_directory_path() / "cvn-dl-XXXXXX").string();
-    host_ = ::mkdtemp(tmpl.data());
-    std::string w = "Z:" + host_.string();
-    for (char& c : w)
-      if (c == '/') c = '\\';
-    win_ = plat::utf8ToUtf16(w);
-    updateio::SetProgramDirForTesting(win_);
-    EXPECT_TRUE(Vorn::GetzPak().Open(win_ + u"\\cvn"));
+    std::string text = "[cfg]\nName=English\n[lng]\n";
+    for (const char* key : {"Downloadinf_01", "Downloadinf_02", "DownloadErr_01", "DownloadErr_02",
+                            "DownloadErr_03", "DownloadErrTtl"})
+      text += std::string(key) + "=" + key + "\n";
+    dir_.write("Lng/ENG.ini", text);
+    GetLanguageTable().Load(u"ENG");
+    plat::clearMessageBoxes();
+    plat::setMessageBoxEcho(false);
+    EXPECT_TRUE(Vorn::GetzPak().Open(win() + u"\\cvn"));
   }
-  ~ProgramFolder() {
-    Vorn::GetzPak().Close();
-    updateio::SetProgramDirForTesting(u"");
-    std::error_code ec;
-    std::filesystem::remove_all(host_, ec);
-  }
-  const std::filesystem::path& host() const { return host_; }
-  const std::u16string& win() const { return win_; }
-  std::filesystem::path operator/(const std::string& rel) const { return host_ / rel; }
+  ~ProgramFolder() { Vorn::GetzPak().Close(); }
+  const std::filesystem::path& host() const { return dir_.host(); }
+  const std::u16string& win() const { return dir_.win(); }
+  std::filesystem::path operator/(const std::string& rel) const { return dir_.host() / rel; }
 
  private:
-  std::filesystem::path host_;
-  std::u16string win_;
+  TempProgramDir dir_;
 };
 
 // Records the named events it registered for, in delivery order.

@@ -165,6 +165,38 @@ void outScalar(const SpanCtx& c, int x, int y, int n, const uint32_t* src, int64
   }
 }
 
+// Any target with the sprite state (see outSprite32 below), one pixel at a time with
+// two colour channels per multiplication; the results equal outScalar's.
+template <Fmt F>
+void outSpriteScalar(const SpanCtx& c, int x, int y, int n, const uint32_t* src, int64_t z, int64_t) {
+  const Pipeline& p = *c.p;
+  const Target& t = *c.t;
+  int64_t zq = (z + (int64_t(1) << 31)) >> 32;
+  if (zq < 0 || zq > 65535) return;
+  uint8_t* row = t.bits + size_t(y) * t.pitch;
+  uint16_t* zr = (p.zEnable && t.depth) ? t.depth + size_t(y) * t.depthPitch + x : nullptr;
+  const bool zWrite = zr && p.zWrite, blend = p.blend;
+  const uint32_t ref = p.alphaTest ? p.alphaRef : 0;
+  const uint16_t z16 = uint16_t(zq);
+  for (int i = 0; i < n; ++i) {
+    uint32_t s = src[i], a = s >> 24;
+    if (a < ref) continue;
+    if (zr) {
+      if (z16 > zr[i]) continue;
+      if (zWrite) zr[i] = z16;
+    }
+    if (blend && a != 255) {
+      uint32_t d = readPixel<F>(row, x + i), ia = 255 - a;
+      uint32_t rb = (s & 0x00FF00FF) * a + (d & 0x00FF00FF) * ia + 0x00800080;
+      uint32_t ag = (s >> 8 & 0x00FF00FF) * a + (d >> 8 & 0x00FF00FF) * ia + 0x00800080;
+      rb = ((rb + (rb >> 8 & 0x00FF00FF)) >> 8) & 0x00FF00FF;
+      ag = (ag + (ag >> 8 & 0x00FF00FF)) & 0xFF00FF00;
+      s = rb | ag;
+    }
+    writePixel<F>(row, x + i, s);
+  }
+}
+
 #if defined(__SSE2__)
 // 32-bit targets with the sprite state: flat depth, alpha test "greater or equal" (or
 // none), depth "less or equal" (or none), and either no blending or source alpha /
@@ -247,7 +279,7 @@ void outSprite32(const SpanCtx& c, int x, int y, int n, const uint32_t* src, int
       }
     }
   }
-  if (i < n) outScalar<F>(c, x + i, y, n - i, src + i, z, dz);
+  if (i < n) outSpriteScalar<F>(c, x + i, y, n - i, src + i, z, dz);
 }
 
 #if defined(__x86_64__) && defined(__GNUC__)
@@ -322,20 +354,31 @@ bool haveAvx2() {
 #endif
 
 OutputFn chooseOutput(const Pipeline& p, const Target& t, bool flatZ) {
-#if defined(__SSE2__)
   bool spriteState = flatZ && (!p.alphaTest || p.alphaFunc == Cmp::GreaterEqual) &&
                      (!p.zEnable || !t.depth || p.zFunc == Cmp::LessEqual) &&
                      (!p.blend || (p.src == Blend::SrcAlpha && p.dst == Blend::InvSrcAlpha));
-  if (spriteState && (t.format == Fmt::X8R8G8B8 || t.format == Fmt::A8R8G8B8)) {
-    bool x8 = t.format == Fmt::X8R8G8B8;
+  if (spriteState) {
+    switch (t.format) {
+      case Fmt::X8R8G8B8:
+      case Fmt::A8R8G8B8: {
+        bool x8 = t.format == Fmt::X8R8G8B8;
 #if defined(CVN_GFX_AVX2)
-    if (haveAvx2()) return x8 ? outSprite32Avx2<Fmt::X8R8G8B8> : outSprite32Avx2<Fmt::A8R8G8B8>;
+        if (haveAvx2()) return x8 ? outSprite32Avx2<Fmt::X8R8G8B8> : outSprite32Avx2<Fmt::A8R8G8B8>;
 #endif
-    return x8 ? outSprite32<Fmt::X8R8G8B8> : outSprite32<Fmt::A8R8G8B8>;
-  }
+#if defined(__SSE2__)
+        return x8 ? outSprite32<Fmt::X8R8G8B8> : outSprite32<Fmt::A8R8G8B8>;
 #else
-  (void)flatZ;
+        return x8 ? outSpriteScalar<Fmt::X8R8G8B8> : outSpriteScalar<Fmt::A8R8G8B8>;
 #endif
+      }
+      case Fmt::R5G6B5:
+        return outSpriteScalar<Fmt::R5G6B5>;
+      case Fmt::X1R5G5B5:
+        return outSpriteScalar<Fmt::X1R5G5B5>;
+      default:
+        return outSpriteScalar<Fmt::A1R5G5B5>;
+    }
+  }
   switch (t.format) {
     case Fmt::A8R8G8B8:
       return outScalar<Fmt::A8R8G8B8>;

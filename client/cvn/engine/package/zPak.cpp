@@ -112,7 +112,13 @@ bool zPak::OpenLocked(std::u16string_view basePath) {
       if (!CreateEmptyPair()) return false;
     }
   }
-  return LoadIndexLocked();
+  if (!LoadIndexLocked()) {
+    // An index that cannot be read would mount as an empty package.
+    CloseStreams();
+    OpenFailed(base_ + u".dat .idx");
+    return false;
+  }
+  return true;
 }
 
 bool zPak::CreateEmptyPair() {
@@ -170,12 +176,12 @@ bool zPak::LoadIndexLocked() {
   if (!data_ || !index_) return false;
   const int64_t dataSize = data_->size();
   const int64_t indexSize = index_->size();
-  if (dataSize < 0 || indexSize < 4) return true;
+  if (dataSize < 0 || indexSize < 0) return false;
 
   // The whole index in one read; a trailing partial record is left out.
-  const int64_t count = (indexSize - 4) / static_cast<int64_t>(kPatchEntrySize);
+  const int64_t count = indexSize < 4 ? 0 : (indexSize - 4) / static_cast<int64_t>(kPatchEntrySize);
   ByteBuffer raw(static_cast<size_t>(count) * kPatchEntrySize);
-  if (!raw.empty() && !pakfile::ReadAt(*index_, 4, raw.data(), raw.size())) return true;
+  if (!raw.empty() && !pakfile::ReadAt(*index_, 4, raw.data(), raw.size())) return false;
 
   for (int64_t i = 0; i < count; ++i) {
     const int64_t at = 4 + i * static_cast<int64_t>(kPatchEntrySize);

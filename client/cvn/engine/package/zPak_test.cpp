@@ -148,9 +148,13 @@ TEST_F(PakTest, MissingDataOrWrongMagicStartsAnEmptyPackage) {
 TEST_F(PakTest, UnreadablePairIsReportedNotRecreated) {
   MakePackage({{"\\a", Bytes("A")}});
   const ByteBuffer data = dir.Read("cvn.dat"), index = dir.Read("cvn.idx");
-  for (plat::files::Op op : {plat::files::Op::Open, plat::files::Op::Read}) {
-    plat::files::FaultScope faults;
-    plat::files::failNth(op, 1);
+  // The index, the data file, either magic, the index records.
+  const std::pair<plat::files::Op, int> faults[] = {{plat::files::Op::Open, 1}, {plat::files::Op::Open, 2},
+                                                    {plat::files::Op::Read, 1}, {plat::files::Op::Read, 2},
+                                                    {plat::files::Op::Read, 3}};
+  for (auto [op, n] : faults) {
+    plat::files::FaultScope scope;
+    plat::files::failNth(op, n);
     zPak pak;
     EXPECT_FALSE(pak.Open(dir.Win("cvn")));
     EXPECT_FALSE(pak.IsMounted());

@@ -3,6 +3,7 @@
 
 #include <cstring>
 
+#include "include/common/CommandCodes.h"
 #include "server/engine/Protocol.h"
 
 namespace records {
@@ -43,21 +44,21 @@ std::vector<RankingEntry> ReadRanking(ACE_Message_Block& b) {
 
 const std::vector<RecordCommand>& RecordCommands() {
   static const std::vector<RecordCommand> table = {
-      {61, sizeof(PlayerRecord), Layout::One},        {62, sizeof(CommanderRecord), Layout::One},
-      {64, sizeof(TechRecord), Layout::Array},        {65, sizeof(BuildingRecord), Layout::Array},
-      {66, sizeof(ComponentRecord), Layout::Array},   {67, sizeof(HullRecord), Layout::Array},
-      {68, sizeof(RoundRecord), Layout::RoundAndTips}, {70, sizeof(StarSystemRecord), Layout::Array},
-      {73, sizeof(StarSystemRecord), Layout::One},    {75, sizeof(StarSystemRecord), Layout::One},
-      {77, sizeof(SunRecord), Layout::One},           {78, sizeof(PlanetRecord), Layout::One},
-      {79, sizeof(WarpGateRecord), Layout::One},      {84, sizeof(FleetRecord), Layout::One},
-      {87, sizeof(FleetRecord), Layout::Array},       {90, sizeof(FleetRecord), Layout::Pair},
-      {93, sizeof(PlanetRecord), Layout::One},        {94, sizeof(ShipDesign), Layout::One},
-      {95, sizeof(NationRecord), Layout::Array},      {96, sizeof(NationRecord), Layout::One},
-      {97, sizeof(MemberRecord), Layout::Array},      {99, sizeof(MemberRecord), Layout::Array},
-      {100, sizeof(ArmyRecord), Layout::Array},       {101, sizeof(ArmyRecord), Layout::One},
-      {102, sizeof(MemberRecord), Layout::Array},     {103, sizeof(MemberRecord), Layout::Array},
-      {106, sizeof(MailRecord), Layout::One},         {108, sizeof(MemberRecord) + 8, Layout::WithScore},
-      {114, sizeof(OverlayNoticeRecord), Layout::One}, {213, sizeof(MemberRecord), Layout::Array},
+      {cmd::kPlayerRecord, sizeof(PlayerRecord), Layout::One},        {cmd::kCommander, sizeof(CommanderRecord), Layout::One},
+      {cmd::kTechTable, sizeof(TechRecord), Layout::Array},        {cmd::kBuildingTable, sizeof(BuildingRecord), Layout::Array},
+      {cmd::kComponentTable, sizeof(ComponentRecord), Layout::Array},   {cmd::kHullTable, sizeof(HullRecord), Layout::Array},
+      {cmd::kRound, sizeof(RoundRecord), Layout::RoundAndTips}, {cmd::kGalaxy, sizeof(StarSystemRecord), Layout::Array},
+      {cmd::kStarSystemChanged, sizeof(StarSystemRecord), Layout::One},    {cmd::kSystemEnter, sizeof(StarSystemRecord), Layout::One},
+      {cmd::kSun, sizeof(SunRecord), Layout::One},           {cmd::kPlanet, sizeof(PlanetRecord), Layout::One},
+      {cmd::kWarpGate, sizeof(WarpGateRecord), Layout::One},      {cmd::kFleet, sizeof(FleetRecord), Layout::One},
+      {cmd::kFleetList, sizeof(FleetRecord), Layout::Array},       {cmd::kTradeOpen, sizeof(FleetRecord), Layout::Pair},
+      {cmd::kPlanetTrust, sizeof(PlanetRecord), Layout::One},        {cmd::kDesign, sizeof(ShipDesign), Layout::One},
+      {cmd::kNations, sizeof(NationRecord), Layout::Array},      {cmd::kOwnNation, sizeof(NationRecord), Layout::One},
+      {cmd::kNationMembers, sizeof(MemberRecord), Layout::Array},      {cmd::kVoteCandidates, sizeof(MemberRecord), Layout::Array},
+      {cmd::kArmies, sizeof(ArmyRecord), Layout::Array},       {cmd::kArmy, sizeof(ArmyRecord), Layout::One},
+      {cmd::kArmyMembers, sizeof(MemberRecord), Layout::Array},     {cmd::kFriendList, sizeof(MemberRecord), Layout::Array},
+      {cmd::kMail, sizeof(MailRecord), Layout::One},         {cmd::kRankingPage, sizeof(MemberRecord) + 8, Layout::WithScore},
+      {cmd::kOverlayNotice, sizeof(OverlayNoticeRecord), Layout::One}, {cmd::kJoinRequests, sizeof(MemberRecord), Layout::Array},
   };
   return table;
 }
@@ -86,31 +87,31 @@ DecodedRecords DecodeRecords(uint16_t code, ACE_Message_Block& b) {
   const RecordCommand* c = FindRecordCommand(code);
   if (!c) return std::monostate{};
   switch (code) {
-    case 61: return Read<PlayerRecord>(b, c->layout);
-    case 62: return Read<CommanderRecord>(b, c->layout);
-    case 64: return Read<TechRecord>(b, c->layout);
-    case 65: return Read<BuildingRecord>(b, c->layout);
-    case 66: return Read<ComponentRecord>(b, c->layout);
-    case 67: return Read<HullRecord>(b, c->layout);
-    case 68: {
+    case cmd::kPlayerRecord: return Read<PlayerRecord>(b, c->layout);
+    case cmd::kCommander: return Read<CommanderRecord>(b, c->layout);
+    case cmd::kTechTable: return Read<TechRecord>(b, c->layout);
+    case cmd::kBuildingTable: return Read<BuildingRecord>(b, c->layout);
+    case cmd::kComponentTable: return Read<ComponentRecord>(b, c->layout);
+    case cmd::kHullTable: return Read<HullRecord>(b, c->layout);
+    case cmd::kRound: {
       RoundMessage m;
       InitFixedRecord(m.round);
       ReadFixedRecord(m.round, b);
       m.tips = ReadRoundTips(b);
       return m;
     }
-    case 70: case 73: case 75: return Read<StarSystemRecord>(b, c->layout);
-    case 77: return Read<SunRecord>(b, c->layout);
-    case 78: case 93: return Read<PlanetRecord>(b, c->layout);
-    case 79: return Read<WarpGateRecord>(b, c->layout);
-    case 84: case 87: case 90: return Read<FleetRecord>(b, c->layout);
-    case 94: return Read<ShipDesign>(b, c->layout);
-    case 95: case 96: return Read<NationRecord>(b, c->layout);
-    case 100: case 101: return Read<ArmyRecord>(b, c->layout);
-    case 106: return Read<MailRecord>(b, c->layout);
-    case 108: return ReadRanking(b);
-    case 114: return Read<OverlayNoticeRecord>(b, c->layout);
-    default: return Read<MemberRecord>(b, c->layout);  // 97, 99, 102, 103, 213
+    case cmd::kGalaxy: case cmd::kStarSystemChanged: case cmd::kSystemEnter: return Read<StarSystemRecord>(b, c->layout);
+    case cmd::kSun: return Read<SunRecord>(b, c->layout);
+    case cmd::kPlanet: case cmd::kPlanetTrust: return Read<PlanetRecord>(b, c->layout);
+    case cmd::kWarpGate: return Read<WarpGateRecord>(b, c->layout);
+    case cmd::kFleet: case cmd::kFleetList: case cmd::kTradeOpen: return Read<FleetRecord>(b, c->layout);
+    case cmd::kDesign: return Read<ShipDesign>(b, c->layout);
+    case cmd::kNations: case cmd::kOwnNation: return Read<NationRecord>(b, c->layout);
+    case cmd::kArmies: case cmd::kArmy: return Read<ArmyRecord>(b, c->layout);
+    case cmd::kMail: return Read<MailRecord>(b, c->layout);
+    case cmd::kRankingPage: return ReadRanking(b);
+    case cmd::kOverlayNotice: return Read<OverlayNoticeRecord>(b, c->layout);
+    default: return Read<MemberRecord>(b, c->layout);  // the member lists
   }
 }
 

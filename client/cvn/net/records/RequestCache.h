@@ -10,6 +10,7 @@
 #include <cstring>
 #include <map>
 
+#include "include/common/CommandCodes.h"
 #include "include/common/CommanderRecords.h"
 #include "include/common/SocialRecords.h"
 #include "platform/core/Clock.h"
@@ -75,25 +76,25 @@ class RequestCache {
 // Commanders by id: request 160, reply 62.
 class CommanderCache : public RequestCache<CommanderRecord> {
  public:
-  CommanderCache() : RequestCache(160, 62) {}
+  CommanderCache() : RequestCache(cmd::kRequestCommander, cmd::kCommander) {}
 };
 
 // Ship designs by id: request 155, reply 94.
 class DesignCache : public RequestCache<ShipDesign> {
  public:
-  DesignCache() : RequestCache(155, 94) {}
+  DesignCache() : RequestCache(cmd::kRequestDesign, cmd::kDesign) {}
 };
 
 // The army id of a player (<= 0: none): request 209, reply 209.
 class ArmyOfPlayerCache : public RequestCache<int32_t> {
  public:
-  ArmyOfPlayerCache() : RequestCache(209, 209) {}
+  ArmyOfPlayerCache() : RequestCache(cmd::kArmyOfPlayer, cmd::kArmyOfPlayer) {}
 };
 
 // Armies by id: request 208, reply 101.
 class ArmyCache : public RequestCache<ArmyRecord> {
  public:
-  ArmyCache() : RequestCache(208, 101) {}
+  ArmyCache() : RequestCache(cmd::kRequestArmy, cmd::kArmy) {}
 };
 
 }  // namespace records

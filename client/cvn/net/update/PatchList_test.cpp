@@ -8,6 +8,7 @@
 
 #include "client/cvn/net/update/DownloadQueue.h"
 #include "client/cvn/net/update/testing/UpdateTestWorld.h"
+#include "include/common/ProtocolConstants.h"
 #include "platform/win/Window.h"
 #include "tools/httpfixture/HttpFixture.h"
 
@@ -116,7 +117,12 @@ TEST(PatchListUrls, DownloadUrlsFollowTheListNames) {
   EXPECT_EQ(PatchUrl(u"\\Launcher.ezp", base), base + "Launcher.ezp");
   EXPECT_EQ(PatchUrl(u"\\UI\\Default\\a b.xml", base), base + "UI/Default/a b.xml");
   EXPECT_EQ(UrlFolder("http://h/kto2/gamefiles/update.lst"), base);
-  EXPECT_EQ(GetUpdateListUrl().substr(GetUpdateListUrl().size() - kUpdateListPath.size()), kUpdateListPath);
+
+  // The update host is a setting, with the built-in host as its default.
+  TempProgramDir dir;
+  EXPECT_EQ(GetUpdateListUrl(), std::string(cvn::kDefaultUpdateHost) + "/kto2/gamefiles/update.lst");
+  dir.write("setting.ini", "[Options]\r\nUpdateHost=http://127.0.0.1:8080/\r\n");
+  EXPECT_EQ(GetUpdateListUrl(), "http://127.0.0.1:8080/kto2/gamefiles/update.lst");
 }
 
 // The whole client flow: the list arrives as a zip, is loaded, and reading an outdated

@@ -25,7 +25,9 @@
 namespace plat::gfx {
 namespace {
 
-constexpr uint32_t kMaxPicture = 8192;
+// Largest picture decoded: a small compressed file (a web picture) cannot make the
+// loader allocate more than 64 MB per copy.
+constexpr uint32_t kMaxPicture = 4096;
 
 struct Level {
   uint32_t w = 0, h = 0;

@@ -10,7 +10,8 @@
 //  - a non-zero colour key replaces every source pixel equal to it (as A8R8G8B8) with 0;
 //  - format Unknown keeps the file's own format (24-bit and grey pictures become
 //    X8R8G8B8, grey with alpha A8R8G8B8); narrower formats truncate each channel;
-//  - ImageInfo describes the file, not the texture.
+//  - ImageInfo describes the file, not the texture;
+//  - pictures larger than 4096 x 4096 are refused.
 #pragma once
 
 #include <cstdint>

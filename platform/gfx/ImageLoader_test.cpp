@@ -221,6 +221,12 @@ TEST(ImageLoader, MalformedAndUnsupportedFilesAreRefused) {
          return v;
        }()},
       {"garbage", std::vector<uint8_t>(300, 0xA7)},
+      {"png claiming 5000 x 5000",
+       [&] {
+         auto v = png;  // IHDR width and height, big-endian, at offsets 16 and 20
+         v[16] = v[20] = 0, v[17] = v[21] = 0, v[18] = v[22] = 0x13, v[19] = v[23] = 0x88;
+         return v;
+       }()},
   };
   // "dds unknown format" uses a mask set the reader does not know.
   cases[10].bytes[80] = 0x40, cases[10].bytes[88] = 8, cases[10].bytes[92] = 0xE0;

@@ -290,6 +290,8 @@ DownloadQueue::Outcome DownloadQueue::Transfer(DownloadRequest& req, const std::
   curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 1L);
   curl_easy_setopt(h, CURLOPT_MAXREDIRS, 10L);
   curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
+  // Large receive blocks: fewer calls of the write routine (and pulses) on fast lines.
+  curl_easy_setopt(h, CURLOPT_BUFFERSIZE, 256L * 1024);
   // Lets a cancel stop a transfer that is waiting for data, and ends a transfer that
   // has stalled (below 1 byte per second for a minute) so that it is tried again.
   curl_easy_setopt(h, CURLOPT_NOPROGRESS, 0L);

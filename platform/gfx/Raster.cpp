@@ -282,6 +282,66 @@ void outSprite32(const SpanCtx& c, int x, int y, int n, const uint32_t* src, int
   if (i < n) outSpriteScalar<F>(c, x + i, y, n - i, src + i, z, dz);
 }
 
+// R5G6B5 targets with the sprite state, eight pixels at a time; the arithmetic equals
+// outScalar's (channels expanded by bit replication, blended, truncated).
+void outSprite565(const SpanCtx& c, int x, int y, int n, const uint32_t* src, int64_t z, int64_t dz) {
+  const Pipeline& p = *c.p;
+  const Target& t = *c.t;
+  int64_t zq = (z + (int64_t(1) << 31)) >> 32;
+  if (zq < 0 || zq > 65535) return;
+  uint16_t* row = reinterpret_cast<uint16_t*>(t.bits + size_t(y) * t.pitch) + x;
+  uint16_t* zr = (p.zEnable && t.depth) ? t.depth + size_t(y) * t.depthPitch + x : nullptr;
+  const bool zWrite = zr && p.zWrite, blend = p.blend;
+  const __m128i ref = _mm_set1_epi16(int16_t(p.alphaTest ? int(p.alphaRef) - 1 : -1));
+  const __m128i bias = _mm_set1_epi16(int16_t(0x8000));
+  const __m128i zBiased = _mm_set1_epi16(int16_t(uint16_t(zq) ^ 0x8000));
+  const __m128i z8 = _mm_set1_epi16(int16_t(uint16_t(zq)));
+  const __m128i low8 = _mm_set1_epi32(0xFF), c255 = _mm_set1_epi16(255), c128 = _mm_set1_epi16(128),
+                c257 = _mm_set1_epi16(257), m5 = _mm_set1_epi16(31), m6 = _mm_set1_epi16(63);
+  int i = 0;
+  for (; i + 8 <= n; i += 8) {
+    __m128i s0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i));
+    __m128i s1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i + 4));
+    __m128i a = _mm_packs_epi32(_mm_srli_epi32(s0, 24), _mm_srli_epi32(s1, 24));
+    __m128i m = _mm_cmpgt_epi16(a, ref);
+    __m128i zb = zr ? _mm_loadu_si128(reinterpret_cast<const __m128i*>(zr + i)) : _mm_setzero_si128();
+    if (zr) m = _mm_andnot_si128(_mm_cmpgt_epi16(zBiased, _mm_xor_si128(zb, bias)), m);
+    int mm = _mm_movemask_epi8(m);
+    if (mm == 0) continue;
+    __m128i sr = _mm_packs_epi32(_mm_and_si128(_mm_srli_epi32(s0, 16), low8),
+                                 _mm_and_si128(_mm_srli_epi32(s1, 16), low8));
+    __m128i sg = _mm_packs_epi32(_mm_and_si128(_mm_srli_epi32(s0, 8), low8),
+                                 _mm_and_si128(_mm_srli_epi32(s1, 8), low8));
+    __m128i sb = _mm_packs_epi32(_mm_and_si128(s0, low8), _mm_and_si128(s1, low8));
+    __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + i));
+    if (blend && _mm_movemask_epi8(_mm_cmpeq_epi16(a, c255)) != 0xFFFF) {
+      __m128i dr = _mm_and_si128(_mm_srli_epi16(d, 11), m5), dg = _mm_and_si128(_mm_srli_epi16(d, 5), m6),
+              db = _mm_and_si128(d, m5);
+      dr = _mm_or_si128(_mm_slli_epi16(dr, 3), _mm_srli_epi16(dr, 2));
+      dg = _mm_or_si128(_mm_slli_epi16(dg, 2), _mm_srli_epi16(dg, 4));
+      db = _mm_or_si128(_mm_slli_epi16(db, 3), _mm_srli_epi16(db, 2));
+      __m128i ia = _mm_sub_epi16(c255, a);
+      auto mix = [&](__m128i sc, __m128i dc) {
+        __m128i tt = _mm_add_epi16(_mm_mullo_epi16(sc, a), _mm_mullo_epi16(dc, ia));
+        return _mm_mulhi_epu16(_mm_add_epi16(tt, c128), c257);
+      };
+      sr = mix(sr, dr);
+      sg = mix(sg, dg);
+      sb = mix(sb, db);
+    }
+    __m128i o = _mm_or_si128(
+        _mm_or_si128(_mm_slli_epi16(_mm_srli_epi16(sr, 3), 11), _mm_slli_epi16(_mm_srli_epi16(sg, 2), 5)),
+        _mm_srli_epi16(sb, 3));
+    o = _mm_or_si128(_mm_and_si128(m, o), _mm_andnot_si128(m, d));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(row + i), o);
+    if (zWrite) {
+      __m128i nz = _mm_or_si128(_mm_and_si128(m, z8), _mm_andnot_si128(m, zb));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(zr + i), nz);
+    }
+  }
+  if (i < n) outSpriteScalar<Fmt::R5G6B5>(c, x + i, y, n - i, src + i, z, dz);
+}
+
 #if defined(__x86_64__) && defined(__GNUC__)
 #define CVN_GFX_AVX2 1
 // The same eight pixels at a time where the processor has AVX2.
@@ -372,7 +432,11 @@ OutputFn chooseOutput(const Pipeline& p, const Target& t, bool flatZ) {
 #endif
       }
       case Fmt::R5G6B5:
+#if defined(__SSE2__)
+        return outSprite565;
+#else
         return outSpriteScalar<Fmt::R5G6B5>;
+#endif
       case Fmt::X1R5G5B5:
         return outSpriteScalar<Fmt::X1R5G5B5>;
       default:

@@ -300,8 +300,9 @@ DownloadQueue::Outcome DownloadQueue::Transfer(DownloadRequest& req, const std::
   curl_easy_setopt(h, CURLOPT_LOW_SPEED_LIMIT, 1L);
   curl_easy_setopt(h, CURLOPT_LOW_SPEED_TIME, 60L);
 
+  // An empty temporary file holds nothing to continue (a range from 0 is no range).
   int64_t have = updateio::FileSize(W(req.tempPath));
-  if (have >= 0) {
+  if (have > 0) {
     curl_easy_setopt(h, CURLOPT_RESUME_FROM_LARGE, static_cast<curl_off_t>(have));
     req.append = 1;
   } else {

@@ -145,6 +145,17 @@ TEST_F(DownloadQueueTest, A416ForACompleteTemporaryFileInstallsIt) {
   EXPECT_EQ(log[0].rangeStart, static_cast<int64_t>(body.size()));
 }
 
+TEST_F(DownloadQueueTest, AnEmptyTemporaryFileStartsAFreshTransfer) {
+  server.setRoute("/d/g.txt", ZipBytes({{"g.txt", Bytes("fresh")}}));
+  WriteHost(folder / "g.txt.sc", "");
+  queue.Add(server.url("/d/g.txt"), nullptr, 0, 0);
+  ASSERT_TRUE(WaitFinished(server.url("/d/g.txt")));
+  EXPECT_EQ(ReadHost(folder / "g.txt"), "fresh");
+  auto log = server.requestsFor("/d/g.txt");
+  ASSERT_EQ(log.size(), 1u);
+  EXPECT_EQ(log[0].rangeStart, -1);
+}
+
 // Error answers and bodies that are not sound archives are never installed or reported
 // as finished. Error answers and bodies that are not patches are tried again until the
 // server sends the real file; a patch with a damaged member is dropped unmerged and

@@ -52,7 +52,7 @@ struct Bench {
     mouse = sm.GetRoot().CreateChild(u"Mouse");
     mouse->SetWidth(1), mouse->SetHeight(1);
     mouse->AddWatchKey(254);
-    GetSceneDisplay().window = 0;
+    GetDisplayState().window = 0;
   }
 
   // The same quads, drawn with the device calls a sprite makes and nothing else.

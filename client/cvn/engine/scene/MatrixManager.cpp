@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "client/cvn/engine/scene/SceneDisplay.h"
+#include "client/cvn/engine/render/DisplayState.h"
 #include "client/cvn/engine/util/HtmlLog.h"
 
 namespace Vorn {
@@ -21,7 +21,7 @@ MatrixManager::~MatrixManager() = default;
 bool MatrixManager::AddBuffer() {
   BufferRecord record;
   for (uint32_t i = 0; i < kQuadsPerBuffer; ++i) record.free.insert(record.free.end(), int32_t(i));
-  Device* dev = GetSceneDisplay().device;
+  Device* dev = GetDisplayState().device.get();
   if (!dev ||
       failed(dev->createVertexBuffer(kQuadBufferBytes, 0, kFvfSpriteVertex, Pool::Managed, record.buffer))) {
     GetHtmlLog().Error(u"<li>Create Matrix FAILED. 创建矩阵失败。 Number: %d ", int(kQuadsPerBuffer));
@@ -132,12 +132,12 @@ void CMatrix::SetDepth(float z) {
 }
 
 void CMatrix::BindStream() {
-  if (buffer_ && GetSceneDisplay().device) GetSceneDisplay().device->setStreamSource(0, buffer_, 0, 24);
+  if (buffer_ && GetDisplayState().device) GetDisplayState().device->setStreamSource(0, buffer_, 0, 24);
 }
 
 void CMatrix::DrawQuad() {
-  if (slot_.allocated && GetSceneDisplay().device)
-    GetSceneDisplay().device->drawPrimitive(Prim::TriangleStrip, slot_.quad * 4, 2);
+  if (slot_.allocated && GetDisplayState().device)
+    GetDisplayState().device->drawPrimitive(Prim::TriangleStrip, slot_.quad * 4, 2);
 }
 
 }  // namespace Vorn

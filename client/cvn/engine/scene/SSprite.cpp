@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "client/cvn/engine/package/zPak.h"
-#include "client/cvn/engine/scene/SceneDisplay.h"
+#include "client/cvn/engine/render/DisplayState.h"
 #include "client/cvn/engine/util/FileUtil.h"
 #include "client/cvn/engine/util/HtmlLog.h"
 #include "client/cvn/engine/util/StringUtil.h"
@@ -99,7 +99,7 @@ bool SSprite::LoadGrid(const std::u16string& file, uint32_t, uint32_t, bool colo
 
 void SSprite::SetPosition(float x, float y) {
   x_ = x, y_ = y;
-  const float bw = float(GetSceneDisplay().width), bh = float(GetSceneDisplay().height);
+  const float bw = float(GetDisplayState().width), bh = float(GetDisplayState().height);
   translation_.x = x - bw / 2 + float(width_) / 2;
   translation_.y = bh / 2 - y - float(height_) / 2;
   RebuildWorldMatrix();

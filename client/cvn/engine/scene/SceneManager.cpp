@@ -4,8 +4,8 @@
 #include <algorithm>
 
 #include "client/cvn/engine/core/EventManager.h"
+#include "client/cvn/engine/render/TidewellD3D.h"
 #include "client/cvn/engine/scene/SSprite.h"
-#include "client/cvn/engine/scene/SceneDisplay.h"
 #include "client/cvn/engine/util/FileUtil.h"
 #include "client/cvn/engine/util/HtmlLog.h"
 #include "platform/core/Clock.h"
@@ -34,9 +34,13 @@ SceneManager::SceneManager() {
   fillQuad_.LoadRect(u"", 0, 1, 0, 1, false, false);
   fillQuad_.Show(true);
   fillQuad_.SetDepth(0);
+  // A device reset places the root again, which recomputes every screen position.
+  SetSceneRootPlacer(
+      [this] { root_.SetPositionInt(root_.GetScreenX(), root_.GetScreenY(), kAnchorTopLeft); });
 }
 
 SceneManager::~SceneManager() {
+  SetSceneRootPlacer(nullptr);
   root_.RemoveAllChildren();
   auto doomed = std::move(sprites_);
   sprites_.clear();
@@ -108,8 +112,8 @@ void SceneManager::SetMouseCursor(const std::u16string& cursor) {
 }
 
 void SceneManager::RenderFrame() {
-  SceneDisplay& display = GetSceneDisplay();
-  Device* dev = display.device;
+  DisplayState& display = GetDisplayState();
+  Device* dev = display.device.get();
   if (!dev) return;
   if (plat::windows().foreground() != display.window) plat::clock().sleepMs(30);
   bool& lost = DeviceLostFlag();
@@ -151,8 +155,8 @@ void SceneManager::TakeScreenshot(const std::u16string& prefix) {
 
 void SceneManager::CaptureScreenshot() {
   screenshotPending_ = false;
-  SceneDisplay& display = GetSceneDisplay();
-  Device* dev = display.device;
+  DisplayState& display = GetDisplayState();
+  Device* dev = display.device.get();
   const std::u16string logo = u"__CVLogo__";
   if (Sprite* mark = CreateSprite(logo, u"\\Pic\\cvmark\\mark.stx", 1, 1, true)) {
     const PresentParams& pp = dev->presentParams();

@@ -183,11 +183,11 @@ TEST(Frame, BackgroundFramesSleepAndTheHookDrawsAfterTheTree) {
     ++calls;
     sm.FillRect({4, 4, 6, 6}, 0, 0, 255, 0);
   });
-  GetSceneDisplay().window = 77;  // some other window is in the foreground
+  GetDisplayState().window = 77;  // some other window is in the foreground
   uint32_t t0 = clock->millis();
   sm.RenderFrame();
   const uint32_t background = clock->millis() - t0;
-  GetSceneDisplay().window = plat::windows().foreground();
+  GetDisplayState().window = plat::windows().foreground();
   t0 = clock->millis();
   sm.RenderFrame();
   const uint32_t foreground = clock->millis() - t0;  // presenting itself takes a frame step

@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "client/cvn/engine/scene/SceneDisplay.h"
+#include "client/cvn/engine/render/DisplayState.h"
 #include "client/cvn/engine/scene/SceneManager.h"
 #include "client/cvn/engine/scene/Sprite.h"
 #include "client/cvn/engine/util/HtmlLog.h"
@@ -394,7 +394,7 @@ void PulseChannel(int32_t& v, bool& falling, int32_t low, int32_t high, int32_t 
 void SceneNode::Draw() {
   if (!visible_) return;
   if (culling_) {
-    const SceneDisplay& d = GetSceneDisplay();
+    const DisplayState& d = GetDisplayState();
     if (float(d.width) < screenX_ || screenY_ + float(height_) < 0 || screenX_ + float(width_) < 0 ||
         float(d.height) < screenY_)
       return;
@@ -419,7 +419,7 @@ void SceneNode::Draw() {
 
 void LinkNode::Draw() {
   const float w = float(width_), h = float(height_);
-  const SceneDisplay& d = GetSceneDisplay();
+  const DisplayState& d = GetDisplayState();
   const float bw = float(d.width), bh = float(d.height);
   auto place = [this](float x, float y) { SetPosition(x, y, kAnchorScreen); };
   auto wrap = [](float v, float step) {

@@ -4,8 +4,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "client/cvn/engine/render/DisplayState.h"
 #include "client/cvn/engine/scene/SSprite.h"
-#include "client/cvn/engine/scene/SceneDisplay.h"
 #include "client/cvn/engine/scene/SceneNode.h"
 #include "client/cvn/engine/scene/TextureManager.h"
 #include "client/cvn/engine/util/HtmlLog.h"
@@ -20,10 +20,10 @@ namespace {
 constexpr float kTwoPi = 6.2831855f;
 
 float BackWidth() {
-  return float(GetSceneDisplay().width);
+  return float(GetDisplayState().width);
 }
 float BackHeight() {
-  return float(GetSceneDisplay().height);
+  return float(GetDisplayState().height);
 }
 
 // Places a coordinate on a half pixel, so that texels land exactly on pixels.
@@ -380,7 +380,7 @@ void Sprite::Draw() {
 }
 
 void Sprite::Submit() {
-  Device* dev = GetSceneDisplay().device;
+  Device* dev = GetDisplayState().device.get();
   if (!dev) return;
   FixedState& s = dev->state();
   s.world = world_;

@@ -2,7 +2,7 @@
 #include "client/cvn/engine/scene/TextureManager.h"
 
 #include "client/cvn/engine/package/zPak.h"
-#include "client/cvn/engine/scene/SceneDisplay.h"
+#include "client/cvn/engine/render/TidewellD3D.h"
 #include "client/cvn/engine/util/FileUtil.h"
 #include "client/cvn/engine/util/HtmlLog.h"
 #include "client/cvn/engine/util/StringUtil.h"
@@ -46,7 +46,7 @@ TextureEntry* TextureManager::Find(const std::u16string& name) {
 
 TextureEntry* TextureManager::RequestTexture(const std::u16string& name, bool colourKey, bool mipMaps) {
   Fmt format = Fmt::Unknown;
-  if (GetSceneDisplay().colourDepth < 24)
+  if (GetDisplayState().colourDepth < 24)
     format = name.find(u".bmp") != std::u16string::npos ? Fmt::A1R5G5B5 : Fmt::A4R4G4B4;
   return Request(name, 0, 0, format, Pool::Managed, colourKey ? kColourKey : 0, mipMaps);
 }
@@ -74,7 +74,7 @@ TextureEntry* TextureManager::Request(const std::u16string& name, uint32_t width
     const uint8_t dds[5] = {'D', 'D', 'S', ' ', 0x7C};
     std::copy(dds, dds + 5, bytes.begin());
   }
-  Device* dev = GetSceneDisplay().device;
+  Device* dev = GetDisplayState().device.get();
   uint32_t levels = 0, filter = 0;
   LevelsAndFilter(mipMaps, levels, filter);
   ImageInfo info{};
@@ -82,7 +82,7 @@ TextureEntry* TextureManager::Request(const std::u16string& name, uint32_t width
   int32_t hr = dev ? loadTexture(*dev, bytes, width, height, levels, 0, format, pool, filter, filter,
                                  colourKey, &info, texture)
                    : kInvalidCall;
-  if (SceneCheckResult(hr, u"TextureRequest")) {
+  if (CheckD3DResult(hr, u"TextureRequest")) {
     GetHtmlLog().ErrorText(u"<li>Texture::Request，但错误：" + name);
     return nullptr;
   }
@@ -103,7 +103,7 @@ void TextureManager::OnWebDownloadOver(const std::u16string& address) {
   const std::u16string local = GetProgramDir() + u"\\cache\\" + GetFileName(address, true, false);
   const auto host = plat::PathMap::toHost(local);
   if (TextureEntry* e = Find(address)) {
-    Device* dev = GetSceneDisplay().device;
+    Device* dev = GetDisplayState().device.get();
     uint32_t levels = 0, filter = 0;
     LevelsAndFilter(e->mipMaps, levels, filter);
     ImageInfo info{};

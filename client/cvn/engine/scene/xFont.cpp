@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "client/cvn/engine/scene/SceneDisplay.h"
+#include "client/cvn/engine/render/DisplayState.h"
 #include "client/cvn/engine/scene/TextureManager.h"
 #include "client/cvn/engine/util/HtmlLog.h"
 #include "client/cvn/engine/util/LanguageTable.h"
@@ -92,7 +92,7 @@ GlyphCell xFont::GetGlyph(char16_t ch) {
     break;
   }
   if (!page) {
-    Device* dev = GetSceneDisplay().device;
+    Device* dev = GetDisplayState().device.get();
     std::unique_ptr<Texture> tex;
     if (!dev || failed(dev->createTexture(kPage, kPage, 1, 0, Fmt::A4R4G4B4, Pool::Managed, tex))) return {};
     const std::u16string name = u"\\MemoryTexture\\font\\" + IntToWString(int(pages_.size()));

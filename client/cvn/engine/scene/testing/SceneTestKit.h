@@ -1,4 +1,4 @@
-// Tests: a software device installed as the scene's display, with the 2D sprite state,
+// Tests: a software device installed in the display state, with the 2D sprite state,
 // and package files served from memory.
 #pragma once
 
@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "client/cvn/engine/package/zPak.h"
-#include "client/cvn/engine/scene/SceneDisplay.h"
+#include "client/cvn/engine/render/DisplayState.h"
 #include "platform/gfx/GfxMath.h"
 #include "platform/gfx/testing/GfxTestKit.h"
 
@@ -30,22 +30,26 @@ inline void ApplySpriteState(plat::gfx::Device& dev, uint32_t w, uint32_t h) {
   s.texTransform = TexTransform::Count2;
 }
 
-// Owns a device of w x h and installs it as the scene's display for its lifetime.
+// A device of w x h installed in the display state for the object's lifetime, with the
+// sprite renderer's fixed state.
 class SceneDevice {
  public:
-  SceneDevice(uint32_t w, uint32_t h, uint8_t colourDepth = 32, plat::gfx::Fmt fmt = plat::gfx::Fmt::X8R8G8B8)
-      : device_(plat::gfx::testing::makeDevice(w, h, fmt)) {
-    SceneDisplay& d = GetSceneDisplay();
-    d.device = device_.get();
+  SceneDevice(uint32_t w, uint32_t h, uint8_t colourDepth = 32,
+              plat::gfx::Fmt fmt = plat::gfx::Fmt::X8R8G8B8) {
+    DisplayState& d = GetDisplayState();
+    d.device = plat::gfx::testing::makeDevice(w, h, fmt);
+    device_ = d.device.get();
     d.width = int32_t(w), d.height = int32_t(h);
     d.presentation = device_->presentParams();
     d.colourDepth = colourDepth;
     ApplySpriteState(*device_, w, h);
   }
-  ~SceneDevice() { GetSceneDisplay().device = nullptr; }
+  ~SceneDevice() { GetDisplayState().device.reset(); }
+  SceneDevice(const SceneDevice&) = delete;
+  SceneDevice& operator=(const SceneDevice&) = delete;
   plat::gfx::Device& operator*() { return *device_; }
-  plat::gfx::Device* operator->() { return device_.get(); }
-  // The back buffer's pixel at (x, y) as ARGB.
+  plat::gfx::Device* operator->() { return device_; }
+  // The back buffer's pixel at (x, y) as RGB.
   uint32_t pixel(uint32_t x, uint32_t y) {
     plat::gfx::Surface* back = nullptr;
     device_->getBackBuffer(0, 0, back);
@@ -53,7 +57,7 @@ class SceneDevice {
   }
 
  private:
-  std::unique_ptr<plat::gfx::Device> device_;
+  plat::gfx::Device* device_ = nullptr;
 };
 
 // Package files served from memory while the object lives.

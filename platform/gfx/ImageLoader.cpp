@@ -4,9 +4,11 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 #include <cstring>
+#include <optional>
 
+#include "platform/fs/Files.h"
+#include "platform/fs/PathMap.h"
 #include "platform/gfx/PixelFormat.h"
 
 #define STBI_ONLY_PNG
@@ -385,23 +387,23 @@ int32_t loadTexture(Device& dev, std::span<const uint8_t> file, uint32_t width, 
   return kOk;
 }
 
-int32_t loadTextureFromFile(Device& dev, const std::string& hostPath, uint32_t width, uint32_t height,
+int32_t loadTextureFromFile(Device& dev, std::u16string_view path, uint32_t width, uint32_t height,
                             uint32_t levels, uint32_t usage, Fmt format, Pool pool, uint32_t filter,
                             uint32_t mipFilter, uint32_t colourKey, ImageInfo* info,
                             std::unique_ptr<Texture>& out) {
   out.reset();
-  std::FILE* f = std::fopen(hostPath.c_str(), "rb");
-  if (!f) return kNotAvailable;
-  std::vector<uint8_t> bytes;
-  uint8_t buf[65536];
-  size_t n;
-  while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) {
-    bytes.insert(bytes.end(), buf, buf + n);
-    if (bytes.size() > (256u << 20)) break;
-  }
-  std::fclose(f);
-  return loadTexture(dev, bytes, width, height, levels, usage, format, pool, filter, mipFilter, colourKey,
+  std::optional<std::vector<uint8_t>> bytes = files::readAll(path);
+  if (!bytes) return kNotAvailable;
+  return loadTexture(dev, *bytes, width, height, levels, usage, format, pool, filter, mipFilter, colourKey,
                      info, out);
+}
+
+int32_t loadTextureFromFile(Device& dev, const std::string& hostPath, uint32_t width, uint32_t height,
+                            uint32_t levels, uint32_t usage, Fmt format, Pool pool, uint32_t filter,
+                            uint32_t mipFilter, uint32_t colourKey, ImageInfo* info,
+                            std::unique_ptr<Texture>& out) {
+  return loadTextureFromFile(dev, PathMap::fromHost(hostPath), width, height, levels, usage, format, pool,
+                             filter, mipFilter, colourKey, info, out);
 }
 
 int32_t loadSurface(Surface& dst, std::span<const uint8_t> file, uint32_t filter, uint32_t colourKey,
@@ -449,14 +451,14 @@ std::vector<uint8_t> encodePng(const Surface& s) {
   return out;
 }
 
-int32_t savePng(const Surface& s, const std::string& hostPath) {
+int32_t savePng(const Surface& s, std::u16string_view path) {
   std::vector<uint8_t> png = encodePng(s);
   if (png.empty()) return kFail;
-  std::FILE* f = std::fopen(hostPath.c_str(), "wb");
-  if (!f) return kFail;
-  bool ok = std::fwrite(png.data(), 1, png.size(), f) == png.size();
-  ok = std::fclose(f) == 0 && ok;
-  return ok ? kOk : kFail;
+  return files::writeAll(path, png) ? kOk : kFail;
+}
+
+int32_t savePng(const Surface& s, const std::string& hostPath) {
+  return savePng(s, PathMap::fromHost(hostPath));
 }
 
 }  // namespace plat::gfx

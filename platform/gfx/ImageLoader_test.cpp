@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <filesystem>
 
+#include "platform/fs/PathMap.h"
 #include "platform/gfx/ImageLoader.h"
 #include "platform/gfx/PixelFormat.h"
 #include "platform/gfx/testing/GfxTestKit.h"
@@ -120,19 +121,23 @@ TEST(ImageLoader, CopySurfaceAndSavePngForScreenshots) {
   ASSERT_EQ(dev->createOffscreenPlainSurface(3, 2, Fmt::A8R8G8B8, Pool::Default, shot), kOk);
   ASSERT_EQ(copySurface(*shot, *bb, kFilterNone), kOk);
   EXPECT_EQ(shot->pixel(2, 1), 0xFFFF0000u);
-  auto path = std::filesystem::temp_directory_path() / "cvn_gfx_shot.PNG";
-  ASSERT_EQ(savePng(*shot, path.string()), kOk);
+  auto host = std::filesystem::temp_directory_path() / "cvn_gfx_shot.PNG";
+  std::u16string path = PathMap::fromHost(host);  // the program's own path style
+  ASSERT_EQ(savePng(*shot, path), kOk);
+  EXPECT_TRUE(std::filesystem::exists(host));
   std::unique_ptr<Texture> back;
   ImageInfo info;
-  ASSERT_EQ(loadTextureFromFile(*dev, path.string(), kDefaultNonPow2, kDefaultNonPow2, 1, 0, Fmt::Unknown,
+  ASSERT_EQ(loadTextureFromFile(*dev, path, kDefaultNonPow2, kDefaultNonPow2, 1, 0, Fmt::Unknown,
                                 Pool::Managed, kFilterNone, kFilterNone, 0, &info, back),
             kOk);
   EXPECT_EQ(info.width, 3u);
   EXPECT_EQ(back->level(0)->pixel(1, 1), 0xFFFF0000u);
-  std::filesystem::remove(path);
-  EXPECT_EQ(savePng(*shot, "/nonexistent-folder/x.png"), kFail);
-  EXPECT_EQ(loadTextureFromFile(*dev, "/nonexistent-folder/x.png", 0, 0, 1, 0, Fmt::Unknown, Pool::Managed,
-                                kFilterNone, kFilterNone, 0, nullptr, back),
+  std::filesystem::remove(host);
+  std::u16string missing = PathMap::fromHost("/nonexistent-folder/x.png");
+  EXPECT_EQ(savePng(*shot, missing), kFail);
+  EXPECT_EQ(savePng(*shot, std::string("/nonexistent-folder/x.png")), kFail);  // host path form
+  EXPECT_EQ(loadTextureFromFile(*dev, missing, 0, 0, 1, 0, Fmt::Unknown, Pool::Managed, kFilterNone,
+                                kFilterNone, 0, nullptr, back),
             kNotAvailable);
 }
 

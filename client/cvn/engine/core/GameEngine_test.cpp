@@ -315,7 +315,7 @@ TEST_F(EngineTest, FailedInputInstallationsReportFailureButAMissingJoystickDoesN
     GameEngine e(u"1.20");
     EXPECT_EQ(e.InstallInput(), c.result) << c.failing;
     int joy = 1;
-    auto* stick = reinterpret_cast<CJoystick*>(&joy);
+    auto* stick = reinterpret_cast<CJoy*>(&joy);
     EXPECT_EQ(GameEngine::GetJoy(stick) == nullptr, failing == "Joy") << c.failing;
   }
 }

@@ -238,6 +238,15 @@ TEST(LinkNodeDraw, HorizontalStripCoversTheWholeWidth) {
   EXPECT_EQ(dev.pixel(5, 8), 0u);
   EXPECT_EQ(link->GetScreenX(), -3) << "left at the wrapped position";
 
+  auto* column = static_cast<LinkNode*>(root.AddChild(u"column", new LinkNode()));
+  column->mode = 0;
+  Box(column, u"tile0", 3, 5, 255, 0, 0);
+  column->SetPosition(50, 12, 0);
+  GetSceneManager().RenderFrame();
+  for (uint32_t y = 0; y < 16; ++y) EXPECT_EQ(dev.pixel(51, y), 0xFF0000u) << "y " << y;
+  EXPECT_EQ(column->GetScreenY(), 2) << "left at the wrapped position";
+  column->SetVisible(false);
+
   auto* both = static_cast<LinkNode*>(root.AddChild(u"both", new LinkNode()));
   both->mode = 2;
   Box(both, u"tile2", 6, 6, 0, 0, 255);

@@ -55,6 +55,24 @@ TEST(SpriteFrames, AGridOfFramesAndTheFrameOffset) {
   EXPECT_EQ(s.GetFrameHeight(), 256u);
 }
 
+TEST(SpriteFrames, ACloneLoadsTheSameFramesButNothingElse) {
+  testing::SceneDevice dev(64, 64);
+  testing::MemoryFiles files;
+  files.add("g.dds", Square(64, 0xFFFFFFFF));
+  Sprite grid, rect;
+  ASSERT_TRUE(grid.LoadGrid(u"g.dds", 4, 2, true));
+  ASSERT_TRUE(rect.LoadRect(u"g.dds", 8, 40, 4, 20, false, false));
+  grid.SetScale(200, 200);
+  grid.SetPosition(5, 6);
+  std::unique_ptr<Sprite> a(grid.Clone()), b(rect.Clone());
+  EXPECT_EQ(a->GetFrameCount(), 8u);
+  EXPECT_EQ(a->GetWidth(), 16u) << "the scale is not copied";
+  EXPECT_EQ(a->GetX(), 0.f);
+  EXPECT_EQ(b->GetFrameWidth(), 32u);
+  EXPECT_EQ(b->GetFrameHeight(), 16u);
+  EXPECT_EQ(a->GetName(), u"") << "a clone is not registered";
+}
+
 TEST(SpriteFrames, PlaybackLoopsPausesAndStopsOnTheVirtualClock) {
   plat::ScopedVirtualClock clock;
   testing::SceneDevice dev(64, 64);

@@ -16,6 +16,9 @@ using namespace plat::gfx;
 
 bool ParseSptTiles(std::span<const uint8_t> file, const SptHeader& header, std::vector<SptTile>& tiles) {
   size_t offset = sizeof(SptHeader);
+  // Each tile read takes at least its 4 length bytes, so the walk ends with the file; a
+  // sheet without rows (or columns) has no tiles and must not walk its other count.
+  if (header.columns == 0 || header.rows == 0) return true;
   for (uint32_t c = 1; c <= header.columns; ++c)
     for (uint32_t r = 1; r <= header.rows; ++r) {
       if (offset + 4 >= file.size()) return false;

@@ -174,10 +174,21 @@ bool bmpComplete(std::span<const uint8_t> f) {
   return uint64_t(offBits) + rowBytes * rows <= f.size();
 }
 
+// An uncompressed TGA must hold all its pixels after the header, identifier and palette.
+bool tgaComplete(std::span<const uint8_t> f) {
+  if (f.size() < 18) return false;
+  uint32_t type = f[2];
+  if (type != 1 && type != 2 && type != 3) return true;  // run-length data: the decoder checks
+  uint64_t palette = f[1] ? uint64_t(f[5] | f[6] << 8) * ((uint64_t(f[7]) + 7) / 8) : 0;
+  uint64_t w = f[12] | f[13] << 8, h = f[14] | f[15] << 8, bits = f[16];
+  return 18 + uint64_t(f[0]) + palette + w * h * ((bits + 7) / 8) <= f.size();
+}
+
 int32_t decodeStb(std::span<const uint8_t> f, Decoded& out, bool infoOnly) {
   FileType type;
   if (!sniff(f, type) || f.size() > size_t(INT32_MAX)) return kInvalidData;
   if (type == FileType::Bmp && !bmpComplete(f)) return kInvalidData;
+  if (type == FileType::Tga && !tgaComplete(f)) return kInvalidData;
   int w = 0, h = 0, comp = 0;
   if (!stbi_info_from_memory(f.data(), int(f.size()), &w, &h, &comp)) return kInvalidData;
   if (w <= 0 || h <= 0 || uint32_t(w) > kMaxPicture || uint32_t(h) > kMaxPicture) return kInvalidData;

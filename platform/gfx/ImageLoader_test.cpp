@@ -226,6 +226,7 @@ TEST(ImageLoader, MalformedAndUnsupportedFilesAreRefused) {
          return v;
        }()},
       {"garbage", std::vector<uint8_t>(300, 0xA7)},
+      {"truncated tga", {0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 2, 0, 2, 0, 32, 8, 1, 2, 3, 4, 5, 6, 7, 8}},
       {"png claiming 5000 x 5000",
        [&] {
          auto v = png;  // IHDR width and height, big-endian, at offsets 16 and 20
@@ -246,8 +247,15 @@ TEST(ImageLoader, MalformedAndUnsupportedFilesAreRefused) {
     dev->createOffscreenPlainSurface(32, 32, Fmt::A8R8G8B8, Pool::Scratch, s);
     EXPECT_EQ(loadSurface(*s, c.bytes, kFilterNone, 0), kInvalidData) << c.name;
   }
-  // The full DDS itself is fine.
+  // The complete files are fine.
+  std::vector<uint8_t> tga = {0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 2, 0, 1, 0, 32, 8, 1, 2, 3, 4, 5, 6, 7, 8};
+  ImageInfo tgaInfo;
+  ASSERT_EQ(imageInfo(tga, tgaInfo), kOk);
+  EXPECT_EQ(tgaInfo.fileType, FileType::Tga);
   std::unique_ptr<Texture> tex;
+  EXPECT_EQ(loadTexture(*dev, tga, 0, 0, 1, 0, Fmt::Unknown, Pool::Managed, kFilterNone, kFilterNone, 0,
+                        nullptr, tex),
+            kOk);
   EXPECT_EQ(loadTexture(*dev, dds, 0, 0, 1, 0, Fmt::Unknown, Pool::Managed, kFilterNone, kFilterNone, 0,
                         nullptr, tex),
             kOk);

@@ -11,6 +11,7 @@
 
 #include "platform/gfx/Device.h"
 #include "platform/gfx/GfxMath.h"
+#include "platform/gfx/PixelFormat.h"
 
 namespace {
 
@@ -42,13 +43,13 @@ struct DeviceScene {
   std::unique_ptr<Texture> tex;
   std::unique_ptr<VertexBuffer> vb;
 
-  DeviceScene() {
+  explicit DeviceScene(Fmt target = Fmt::X8R8G8B8, Fmt texture = Fmt::A8R8G8B8) {
     auto sys = System::create(kSdkVersion);
     PresentParams pp;
     pp.windowed = true;
     pp.backBufferWidth = kW;
     pp.backBufferHeight = kH;
-    pp.backBufferFormat = Fmt::X8R8G8B8;
+    pp.backBufferFormat = target;
     pp.swapEffect = kSwapDiscard;
     pp.enableAutoDepthStencil = true;
     pp.autoDepthStencilFormat = Fmt::D16;
@@ -65,11 +66,11 @@ struct DeviceScene {
     s.lighting = false;
     s.alphaOp = StageOp::Modulate;
     s.texTransform = TexTransform::Count2;
-    dev->createTexture(kSprite, kSprite, 1, 0, Fmt::A8R8G8B8, Pool::Managed, tex);
+    dev->createTexture(kSprite, kSprite, 1, 0, texture, Pool::Managed, tex);
     LockedRect lr;
     tex->lock(0, lr);
     auto px = spritePixels();
-    std::memcpy(lr.bits, px.data(), px.size() * 4);
+    encodeLevel(texture, px.data(), kSprite, kSprite, lr.bits, uint32_t(lr.pitch));
     tex->unlock(0);
     dev->createVertexBuffer(96, 0, kFvfSpriteVertex, Pool::Managed, vb);
     struct V {
@@ -91,8 +92,7 @@ struct DeviceScene {
   }
 };
 
-void BM_DeviceSprites(benchmark::State& state) {
-  DeviceScene sc;
+void drawSprites(benchmark::State& state, DeviceScene& sc) {
   auto pos = positions();
   sc.dev->beginScene();
   for (auto _ : state) {
@@ -108,7 +108,20 @@ void BM_DeviceSprites(benchmark::State& state) {
   state.counters["sprites/s"] =
       benchmark::Counter(double(state.iterations()) * kBatch, benchmark::Counter::kIsRate);
 }
+
+void BM_DeviceSprites(benchmark::State& state) {
+  DeviceScene sc;
+  drawSprites(state, sc);
+}
 BENCHMARK(BM_DeviceSprites);
+
+// The configuration a default settings file gives: R5G6B5 back buffer and A4R4G4B4
+// textures (no comparator; for the record).
+void BM_DeviceSprites16(benchmark::State& state) {
+  DeviceScene sc(Fmt::R5G6B5, Fmt::A4R4G4B4);
+  drawSprites(state, sc);
+}
+BENCHMARK(BM_DeviceSprites16);
 
 struct SdlScene {
   SDL_Surface* target = nullptr;

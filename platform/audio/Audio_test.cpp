@@ -69,7 +69,7 @@ TEST(NullAudio, RecordsOpenFormatCreateAndPlay) {
   v->play(false);
   v.reset();
   EXPECT_EQ(recorder().lines(),
-            (std::vector<std::string>{"open 2", "format 2 22050 16", "create 8000 1 8 100", "play 100", "destroy"}));
+            (std::vector<std::string>{"open 2", "format 2 22050 16", "create 8000 1 8 100", "play 100", "stop", "destroy"}));
 
   std::unique_ptr<Voice> none;
   std::vector<uint8_t> junk(10, 0);

@@ -45,7 +45,10 @@ namespace {
 class NullVoice final : public Voice {
  public:
   explicit NullVoice(size_t bytes) : bytes_(bytes) {}
-  ~NullVoice() override { recorder().add("destroy"); }
+  ~NullVoice() override {
+    stop();  // destroying a voice stops it
+    recorder().add("destroy");
+  }
   int32_t play(bool loop) override {
     playing_ = true;
     recorder().add("play " + std::to_string(bytes_) + (loop ? " loop" : ""));

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -451,18 +452,22 @@ TEST_F(ProfileTest, KeepsTheFileEncoding) {
 }
 
 TEST_F(ProfileTest, SeesChangesMadeBehindItsBack) {
-  // An old file is kept parsed; a change by another writer (same size, new time) is seen.
+  // A file unchanged for a while is kept parsed; another writer's change of the same size
+  // and even with the old modification time put back is still seen.
   put("c.ini", "[a]\nk=1\n");
   std::u16string f = win(u"c.ini");
-  auto age = [&](int seconds) {
-    timespec times[2] = {{0, UTIME_OMIT}, {::time(nullptr) - seconds, 0}};
-    ASSERT_EQ(::utimensat(AT_FDCWD, (host_ + "/c.ini").c_str(), times, 0), 0);
-  };
-  age(100);
+  struct stat before;
+  ASSERT_EQ(::stat((host_ + "/c.ini").c_str(), &before), 0);
+  std::this_thread::sleep_for(std::chrono::milliseconds(250));  // past the racy window of the file clock
   EXPECT_EQ(Profile::read(f, u"a", u"k", u"", 8), u"1");
   EXPECT_EQ(Profile::read(f, u"a", u"k", u"", 8), u"1");
-  put("c.ini", "[a]\nk=2\n");
-  age(50);
+  {
+    std::fstream out(host_ + "/c.ini", std::ios::in | std::ios::out | std::ios::binary);
+    out.seekp(6);
+    out << '2';
+  }
+  timespec times[2] = {{0, UTIME_OMIT}, before.st_mtim};
+  ASSERT_EQ(::utimensat(AT_FDCWD, (host_ + "/c.ini").c_str(), times, 0), 0);
   EXPECT_EQ(Profile::read(f, u"a", u"k", u"", 8), u"2");
   EXPECT_TRUE(Profile::write(f, u"a", u"k", u"3"));
   EXPECT_EQ(Profile::read(f, u"a", u"k", u"", 8), u"3");

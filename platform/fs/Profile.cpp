@@ -212,15 +212,16 @@ std::string serialise(const Document& doc) {
 }
 
 // Parsed files, as the Windows profile functions keep the files they read. An entry is
-// used only while the file's identity, size and modification time are unchanged, and
-// only files unchanged for a while are kept: two writes within one tick of the file
-// clock can leave the same modification time. Callers hold profileMutex().
+// used only while the file's identity, size, modification and status-change times are
+// unchanged, and only files unchanged for a while are kept: two writes within one tick
+// of the file clock can leave the same times. Callers hold profileMutex().
 struct CacheEntry {
   dev_t dev;
   ino_t ino;
   off_t size;
   timespec mtime;
-  int codePage;  // ANSI files are decoded with the code page of the moment
+  timespec ctime;  // changes with every write, rename or time change; cannot be set
+  int codePage;    // ANSI files are decoded with the code page of the moment
   std::shared_ptr<const Document> doc;
   uint64_t used;
 };
@@ -232,7 +233,8 @@ std::map<std::string, CacheEntry>& cache() {
 
 bool sameFile(const CacheEntry& e, const struct stat& st) {
   return e.codePage == ansiCodePage() && e.dev == st.st_dev && e.ino == st.st_ino && e.size == st.st_size &&
-         e.mtime.tv_sec == st.st_mtim.tv_sec && e.mtime.tv_nsec == st.st_mtim.tv_nsec;
+         e.mtime.tv_sec == st.st_mtim.tv_sec && e.mtime.tv_nsec == st.st_mtim.tv_nsec &&
+         e.ctime.tv_sec == st.st_ctim.tv_sec && e.ctime.tv_nsec == st.st_ctim.tv_nsec;
 }
 
 std::shared_ptr<const Document> loadHost(const std::string& path) {
@@ -253,7 +255,7 @@ std::shared_ptr<const Document> loadHost(const std::string& path) {
   auto doc = std::make_shared<const Document>(parse(*bytes));
   timespec now;
   ::clock_gettime(CLOCK_REALTIME, &now);
-  int64_t ageMs = (now.tv_sec - st.st_mtim.tv_sec) * 1000 + (now.tv_nsec - st.st_mtim.tv_nsec) / 1000000;
+  int64_t ageMs = (now.tv_sec - st.st_ctim.tv_sec) * 1000 + (now.tv_nsec - st.st_ctim.tv_nsec) / 1000000;
   if (ageMs > 200 && bytes->size() == static_cast<size_t>(st.st_size)) {
     constexpr size_t kMaxEntries = 32;
     if (c.size() >= kMaxEntries && c.find(path) == c.end()) {
@@ -262,7 +264,8 @@ std::shared_ptr<const Document> loadHost(const std::string& path) {
         if (i->second.used < oldest->second.used) oldest = i;
       c.erase(oldest);
     }
-    c[path] = CacheEntry{st.st_dev, st.st_ino, st.st_size, st.st_mtim, ansiCodePage(), doc, ++clock};
+    c[path] =
+        CacheEntry{st.st_dev, st.st_ino, st.st_size, st.st_mtim, st.st_ctim, ansiCodePage(), doc, ++clock};
   } else {
     c.erase(path);
   }

@@ -4,9 +4,11 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 #include <cstring>
+#include <optional>
 
+#include "platform/fs/Files.h"
+#include "platform/fs/PathMap.h"
 #include "platform/gfx/PixelFormat.h"
 
 #define STBI_ONLY_PNG
@@ -25,7 +27,9 @@
 namespace plat::gfx {
 namespace {
 
-constexpr uint32_t kMaxPicture = 8192;
+// Largest picture decoded: a small compressed file (a web picture) cannot make the
+// loader allocate more than 64 MB per copy.
+constexpr uint32_t kMaxPicture = 4096;
 
 struct Level {
   uint32_t w = 0, h = 0;
@@ -185,11 +189,22 @@ bool pngChunksFit(std::span<const uint8_t> f) {
   return false;
 }
 
+// An uncompressed TGA must hold all its pixels after the header, identifier and palette.
+bool tgaComplete(std::span<const uint8_t> f) {
+  if (f.size() < 18) return false;
+  uint32_t type = f[2];
+  if (type != 1 && type != 2 && type != 3) return true;  // run-length data: the decoder checks
+  uint64_t palette = f[1] ? uint64_t(f[5] | f[6] << 8) * ((uint64_t(f[7]) + 7) / 8) : 0;
+  uint64_t w = f[12] | f[13] << 8, h = f[14] | f[15] << 8, bits = f[16];
+  return 18 + uint64_t(f[0]) + palette + w * h * ((bits + 7) / 8) <= f.size();
+}
+
 int32_t decodeStb(std::span<const uint8_t> f, Decoded& out, bool infoOnly) {
   FileType type;
   if (!sniff(f, type) || f.size() > size_t(INT32_MAX)) return kInvalidData;
   if (type == FileType::Bmp && !bmpComplete(f)) return kInvalidData;
   if (type == FileType::Png && !pngChunksFit(f)) return kInvalidData;
+  if (type == FileType::Tga && !tgaComplete(f)) return kInvalidData;
   int w = 0, h = 0, comp = 0;
   if (!stbi_info_from_memory(f.data(), int(f.size()), &w, &h, &comp)) return kInvalidData;
   if (w <= 0 || h <= 0 || uint32_t(w) > kMaxPicture || uint32_t(h) > kMaxPicture) return kInvalidData;
@@ -399,23 +414,23 @@ int32_t loadTexture(Device& dev, std::span<const uint8_t> file, uint32_t width, 
   return kOk;
 }
 
-int32_t loadTextureFromFile(Device& dev, const std::string& hostPath, uint32_t width, uint32_t height,
+int32_t loadTextureFromFile(Device& dev, std::u16string_view path, uint32_t width, uint32_t height,
                             uint32_t levels, uint32_t usage, Fmt format, Pool pool, uint32_t filter,
                             uint32_t mipFilter, uint32_t colourKey, ImageInfo* info,
                             std::unique_ptr<Texture>& out) {
   out.reset();
-  std::FILE* f = std::fopen(hostPath.c_str(), "rb");
-  if (!f) return kNotAvailable;
-  std::vector<uint8_t> bytes;
-  uint8_t buf[65536];
-  size_t n;
-  while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) {
-    bytes.insert(bytes.end(), buf, buf + n);
-    if (bytes.size() > (256u << 20)) break;
-  }
-  std::fclose(f);
-  return loadTexture(dev, bytes, width, height, levels, usage, format, pool, filter, mipFilter, colourKey,
+  std::optional<std::vector<uint8_t>> bytes = files::readAll(path);
+  if (!bytes) return kNotAvailable;
+  return loadTexture(dev, *bytes, width, height, levels, usage, format, pool, filter, mipFilter, colourKey,
                      info, out);
+}
+
+int32_t loadTextureFromFile(Device& dev, const std::string& hostPath, uint32_t width, uint32_t height,
+                            uint32_t levels, uint32_t usage, Fmt format, Pool pool, uint32_t filter,
+                            uint32_t mipFilter, uint32_t colourKey, ImageInfo* info,
+                            std::unique_ptr<Texture>& out) {
+  return loadTextureFromFile(dev, PathMap::fromHost(hostPath), width, height, levels, usage, format, pool,
+                             filter, mipFilter, colourKey, info, out);
 }
 
 int32_t loadSurface(Surface& dst, std::span<const uint8_t> file, uint32_t filter, uint32_t colourKey,
@@ -463,14 +478,14 @@ std::vector<uint8_t> encodePng(const Surface& s) {
   return out;
 }
 
-int32_t savePng(const Surface& s, const std::string& hostPath) {
+int32_t savePng(const Surface& s, std::u16string_view path) {
   std::vector<uint8_t> png = encodePng(s);
   if (png.empty()) return kFail;
-  std::FILE* f = std::fopen(hostPath.c_str(), "wb");
-  if (!f) return kFail;
-  bool ok = std::fwrite(png.data(), 1, png.size(), f) == png.size();
-  ok = std::fclose(f) == 0 && ok;
-  return ok ? kOk : kFail;
+  return files::writeAll(path, png) ? kOk : kFail;
+}
+
+int32_t savePng(const Surface& s, const std::string& hostPath) {
+  return savePng(s, PathMap::fromHost(hostPath));
 }
 
 }  // namespace plat::gfx

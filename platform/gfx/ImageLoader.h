@@ -10,7 +10,8 @@
 //  - a non-zero colour key replaces every source pixel equal to it (as A8R8G8B8) with 0;
 //  - format Unknown keeps the file's own format (24-bit and grey pictures become
 //    X8R8G8B8, grey with alpha A8R8G8B8); narrower formats truncate each channel;
-//  - ImageInfo describes the file, not the texture.
+//  - ImageInfo describes the file, not the texture;
+//  - pictures larger than 4096 x 4096 are refused.
 #pragma once
 
 #include <cstdint>
@@ -42,8 +43,12 @@ int32_t imageInfo(std::span<const uint8_t> file, ImageInfo& out);
 int32_t loadTexture(Device& dev, std::span<const uint8_t> file, uint32_t width, uint32_t height,
                     uint32_t levels, uint32_t usage, Fmt format, Pool pool, uint32_t filter,
                     uint32_t mipFilter, uint32_t colourKey, ImageInfo* info, std::unique_ptr<Texture>& out);
-// The same from a file on disk (a host path).
+// The same from a file: a path of the program's own (Windows style) or a host path.
 int32_t loadTextureFromFile(Device& dev, const std::string& hostPath, uint32_t width, uint32_t height,
+                            uint32_t levels, uint32_t usage, Fmt format, Pool pool, uint32_t filter,
+                            uint32_t mipFilter, uint32_t colourKey, ImageInfo* info,
+                            std::unique_ptr<Texture>& out);
+int32_t loadTextureFromFile(Device& dev, std::u16string_view path, uint32_t width, uint32_t height,
                             uint32_t levels, uint32_t usage, Fmt format, Pool pool, uint32_t filter,
                             uint32_t mipFilter, uint32_t colourKey, ImageInfo* info,
                             std::unique_ptr<Texture>& out);
@@ -56,6 +61,7 @@ int32_t copySurface(Surface& dst, const Surface& src, uint32_t filter, uint32_t 
 
 // PNG bytes of a surface (empty when it cannot be encoded), and saving them to a file.
 std::vector<uint8_t> encodePng(const Surface& s);
+int32_t savePng(const Surface& s, std::u16string_view path);
 int32_t savePng(const Surface& s, const std::string& hostPath);
 
 }  // namespace plat::gfx

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <filesystem>
 
+#include "platform/fs/PathMap.h"
 #include "platform/gfx/ImageLoader.h"
 #include "platform/gfx/PixelFormat.h"
 #include "platform/gfx/testing/GfxTestKit.h"
@@ -120,19 +121,23 @@ TEST(ImageLoader, CopySurfaceAndSavePngForScreenshots) {
   ASSERT_EQ(dev->createOffscreenPlainSurface(3, 2, Fmt::A8R8G8B8, Pool::Default, shot), kOk);
   ASSERT_EQ(copySurface(*shot, *bb, kFilterNone), kOk);
   EXPECT_EQ(shot->pixel(2, 1), 0xFFFF0000u);
-  auto path = std::filesystem::temp_directory_path() / "cvn_gfx_shot.PNG";
-  ASSERT_EQ(savePng(*shot, path.string()), kOk);
+  auto host = std::filesystem::temp_directory_path() / "cvn_gfx_shot.PNG";
+  std::u16string path = PathMap::fromHost(host);  // the program's own path style
+  ASSERT_EQ(savePng(*shot, path), kOk);
+  EXPECT_TRUE(std::filesystem::exists(host));
   std::unique_ptr<Texture> back;
   ImageInfo info;
-  ASSERT_EQ(loadTextureFromFile(*dev, path.string(), kDefaultNonPow2, kDefaultNonPow2, 1, 0, Fmt::Unknown,
+  ASSERT_EQ(loadTextureFromFile(*dev, path, kDefaultNonPow2, kDefaultNonPow2, 1, 0, Fmt::Unknown,
                                 Pool::Managed, kFilterNone, kFilterNone, 0, &info, back),
             kOk);
   EXPECT_EQ(info.width, 3u);
   EXPECT_EQ(back->level(0)->pixel(1, 1), 0xFFFF0000u);
-  std::filesystem::remove(path);
-  EXPECT_EQ(savePng(*shot, "/nonexistent-folder/x.png"), kFail);
-  EXPECT_EQ(loadTextureFromFile(*dev, "/nonexistent-folder/x.png", 0, 0, 1, 0, Fmt::Unknown, Pool::Managed,
-                                kFilterNone, kFilterNone, 0, nullptr, back),
+  std::filesystem::remove(host);
+  std::u16string missing = PathMap::fromHost("/nonexistent-folder/x.png");
+  EXPECT_EQ(savePng(*shot, missing), kFail);
+  EXPECT_EQ(savePng(*shot, std::string("/nonexistent-folder/x.png")), kFail);  // host path form
+  EXPECT_EQ(loadTextureFromFile(*dev, missing, 0, 0, 1, 0, Fmt::Unknown, Pool::Managed, kFilterNone,
+                                kFilterNone, 0, nullptr, back),
             kNotAvailable);
 }
 
@@ -221,6 +226,13 @@ TEST(ImageLoader, MalformedAndUnsupportedFilesAreRefused) {
          return v;
        }()},
       {"garbage", std::vector<uint8_t>(300, 0xA7)},
+      {"truncated tga", {0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 2, 0, 2, 0, 32, 8, 1, 2, 3, 4, 5, 6, 7, 8}},
+      {"png claiming 5000 x 5000",
+       [&] {
+         auto v = png;  // IHDR width and height, big-endian, at offsets 16 and 20
+         v[16] = v[20] = 0, v[17] = v[21] = 0, v[18] = v[22] = 0x13, v[19] = v[23] = 0x88;
+         return v;
+       }()},
   };
   // "dds unknown format" uses a mask set the reader does not know.
   cases[10].bytes[80] = 0x40, cases[10].bytes[88] = 8, cases[10].bytes[92] = 0xE0;
@@ -235,8 +247,15 @@ TEST(ImageLoader, MalformedAndUnsupportedFilesAreRefused) {
     dev->createOffscreenPlainSurface(32, 32, Fmt::A8R8G8B8, Pool::Scratch, s);
     EXPECT_EQ(loadSurface(*s, c.bytes, kFilterNone, 0), kInvalidData) << c.name;
   }
-  // The full DDS itself is fine.
+  // The complete files are fine.
+  std::vector<uint8_t> tga = {0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 2, 0, 1, 0, 32, 8, 1, 2, 3, 4, 5, 6, 7, 8};
+  ImageInfo tgaInfo;
+  ASSERT_EQ(imageInfo(tga, tgaInfo), kOk);
+  EXPECT_EQ(tgaInfo.fileType, FileType::Tga);
   std::unique_ptr<Texture> tex;
+  EXPECT_EQ(loadTexture(*dev, tga, 0, 0, 1, 0, Fmt::Unknown, Pool::Managed, kFilterNone, kFilterNone, 0,
+                        nullptr, tex),
+            kOk);
   EXPECT_EQ(loadTexture(*dev, dds, 0, 0, 1, 0, Fmt::Unknown, Pool::Managed, kFilterNone, kFilterNone, 0,
                         nullptr, tex),
             kOk);

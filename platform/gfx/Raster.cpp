@@ -165,6 +165,38 @@ void outScalar(const SpanCtx& c, int x, int y, int n, const uint32_t* src, int64
   }
 }
 
+// Any target with the sprite state (see outSprite32 below), one pixel at a time with
+// two colour channels per multiplication; the results equal outScalar's.
+template <Fmt F>
+void outSpriteScalar(const SpanCtx& c, int x, int y, int n, const uint32_t* src, int64_t z, int64_t) {
+  const Pipeline& p = *c.p;
+  const Target& t = *c.t;
+  int64_t zq = (z + (int64_t(1) << 31)) >> 32;
+  if (zq < 0 || zq > 65535) return;
+  uint8_t* row = t.bits + size_t(y) * t.pitch;
+  uint16_t* zr = (p.zEnable && t.depth) ? t.depth + size_t(y) * t.depthPitch + x : nullptr;
+  const bool zWrite = zr && p.zWrite, blend = p.blend;
+  const uint32_t ref = p.alphaTest ? p.alphaRef : 0;
+  const uint16_t z16 = uint16_t(zq);
+  for (int i = 0; i < n; ++i) {
+    uint32_t s = src[i], a = s >> 24;
+    if (a < ref) continue;
+    if (zr) {
+      if (z16 > zr[i]) continue;
+      if (zWrite) zr[i] = z16;
+    }
+    if (blend && a != 255) {
+      uint32_t d = readPixel<F>(row, x + i), ia = 255 - a;
+      uint32_t rb = (s & 0x00FF00FF) * a + (d & 0x00FF00FF) * ia + 0x00800080;
+      uint32_t ag = (s >> 8 & 0x00FF00FF) * a + (d >> 8 & 0x00FF00FF) * ia + 0x00800080;
+      rb = ((rb + (rb >> 8 & 0x00FF00FF)) >> 8) & 0x00FF00FF;
+      ag = (ag + (ag >> 8 & 0x00FF00FF)) & 0xFF00FF00;
+      s = rb | ag;
+    }
+    writePixel<F>(row, x + i, s);
+  }
+}
+
 #if defined(__SSE2__)
 // 32-bit targets with the sprite state: flat depth, alpha test "greater or equal" (or
 // none), depth "less or equal" (or none), and either no blending or source alpha /
@@ -247,7 +279,67 @@ void outSprite32(const SpanCtx& c, int x, int y, int n, const uint32_t* src, int
       }
     }
   }
-  if (i < n) outScalar<F>(c, x + i, y, n - i, src + i, z, dz);
+  if (i < n) outSpriteScalar<F>(c, x + i, y, n - i, src + i, z, dz);
+}
+
+// R5G6B5 targets with the sprite state, eight pixels at a time; the arithmetic equals
+// outScalar's (channels expanded by bit replication, blended, truncated).
+void outSprite565(const SpanCtx& c, int x, int y, int n, const uint32_t* src, int64_t z, int64_t dz) {
+  const Pipeline& p = *c.p;
+  const Target& t = *c.t;
+  int64_t zq = (z + (int64_t(1) << 31)) >> 32;
+  if (zq < 0 || zq > 65535) return;
+  uint16_t* row = reinterpret_cast<uint16_t*>(t.bits + size_t(y) * t.pitch) + x;
+  uint16_t* zr = (p.zEnable && t.depth) ? t.depth + size_t(y) * t.depthPitch + x : nullptr;
+  const bool zWrite = zr && p.zWrite, blend = p.blend;
+  const __m128i ref = _mm_set1_epi16(int16_t(p.alphaTest ? int(p.alphaRef) - 1 : -1));
+  const __m128i bias = _mm_set1_epi16(int16_t(0x8000));
+  const __m128i zBiased = _mm_set1_epi16(int16_t(uint16_t(zq) ^ 0x8000));
+  const __m128i z8 = _mm_set1_epi16(int16_t(uint16_t(zq)));
+  const __m128i low8 = _mm_set1_epi32(0xFF), c255 = _mm_set1_epi16(255), c128 = _mm_set1_epi16(128),
+                c257 = _mm_set1_epi16(257), m5 = _mm_set1_epi16(31), m6 = _mm_set1_epi16(63);
+  int i = 0;
+  for (; i + 8 <= n; i += 8) {
+    __m128i s0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i));
+    __m128i s1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i + 4));
+    __m128i a = _mm_packs_epi32(_mm_srli_epi32(s0, 24), _mm_srli_epi32(s1, 24));
+    __m128i m = _mm_cmpgt_epi16(a, ref);
+    __m128i zb = zr ? _mm_loadu_si128(reinterpret_cast<const __m128i*>(zr + i)) : _mm_setzero_si128();
+    if (zr) m = _mm_andnot_si128(_mm_cmpgt_epi16(zBiased, _mm_xor_si128(zb, bias)), m);
+    int mm = _mm_movemask_epi8(m);
+    if (mm == 0) continue;
+    __m128i sr = _mm_packs_epi32(_mm_and_si128(_mm_srli_epi32(s0, 16), low8),
+                                 _mm_and_si128(_mm_srli_epi32(s1, 16), low8));
+    __m128i sg = _mm_packs_epi32(_mm_and_si128(_mm_srli_epi32(s0, 8), low8),
+                                 _mm_and_si128(_mm_srli_epi32(s1, 8), low8));
+    __m128i sb = _mm_packs_epi32(_mm_and_si128(s0, low8), _mm_and_si128(s1, low8));
+    __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + i));
+    if (blend && _mm_movemask_epi8(_mm_cmpeq_epi16(a, c255)) != 0xFFFF) {
+      __m128i dr = _mm_and_si128(_mm_srli_epi16(d, 11), m5), dg = _mm_and_si128(_mm_srli_epi16(d, 5), m6),
+              db = _mm_and_si128(d, m5);
+      dr = _mm_or_si128(_mm_slli_epi16(dr, 3), _mm_srli_epi16(dr, 2));
+      dg = _mm_or_si128(_mm_slli_epi16(dg, 2), _mm_srli_epi16(dg, 4));
+      db = _mm_or_si128(_mm_slli_epi16(db, 3), _mm_srli_epi16(db, 2));
+      __m128i ia = _mm_sub_epi16(c255, a);
+      auto mix = [&](__m128i sc, __m128i dc) {
+        __m128i tt = _mm_add_epi16(_mm_mullo_epi16(sc, a), _mm_mullo_epi16(dc, ia));
+        return _mm_mulhi_epu16(_mm_add_epi16(tt, c128), c257);
+      };
+      sr = mix(sr, dr);
+      sg = mix(sg, dg);
+      sb = mix(sb, db);
+    }
+    __m128i o = _mm_or_si128(
+        _mm_or_si128(_mm_slli_epi16(_mm_srli_epi16(sr, 3), 11), _mm_slli_epi16(_mm_srli_epi16(sg, 2), 5)),
+        _mm_srli_epi16(sb, 3));
+    o = _mm_or_si128(_mm_and_si128(m, o), _mm_andnot_si128(m, d));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(row + i), o);
+    if (zWrite) {
+      __m128i nz = _mm_or_si128(_mm_and_si128(m, z8), _mm_andnot_si128(m, zb));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(zr + i), nz);
+    }
+  }
+  if (i < n) outSpriteScalar<Fmt::R5G6B5>(c, x + i, y, n - i, src + i, z, dz);
 }
 
 #if defined(__x86_64__) && defined(__GNUC__)
@@ -322,20 +414,35 @@ bool haveAvx2() {
 #endif
 
 OutputFn chooseOutput(const Pipeline& p, const Target& t, bool flatZ) {
-#if defined(__SSE2__)
   bool spriteState = flatZ && (!p.alphaTest || p.alphaFunc == Cmp::GreaterEqual) &&
                      (!p.zEnable || !t.depth || p.zFunc == Cmp::LessEqual) &&
                      (!p.blend || (p.src == Blend::SrcAlpha && p.dst == Blend::InvSrcAlpha));
-  if (spriteState && (t.format == Fmt::X8R8G8B8 || t.format == Fmt::A8R8G8B8)) {
-    bool x8 = t.format == Fmt::X8R8G8B8;
+  if (spriteState) {
+    switch (t.format) {
+      case Fmt::X8R8G8B8:
+      case Fmt::A8R8G8B8: {
+        bool x8 = t.format == Fmt::X8R8G8B8;
 #if defined(CVN_GFX_AVX2)
-    if (haveAvx2()) return x8 ? outSprite32Avx2<Fmt::X8R8G8B8> : outSprite32Avx2<Fmt::A8R8G8B8>;
+        if (haveAvx2()) return x8 ? outSprite32Avx2<Fmt::X8R8G8B8> : outSprite32Avx2<Fmt::A8R8G8B8>;
 #endif
-    return x8 ? outSprite32<Fmt::X8R8G8B8> : outSprite32<Fmt::A8R8G8B8>;
-  }
+#if defined(__SSE2__)
+        return x8 ? outSprite32<Fmt::X8R8G8B8> : outSprite32<Fmt::A8R8G8B8>;
 #else
-  (void)flatZ;
+        return x8 ? outSpriteScalar<Fmt::X8R8G8B8> : outSpriteScalar<Fmt::A8R8G8B8>;
 #endif
+      }
+      case Fmt::R5G6B5:
+#if defined(__SSE2__)
+        return outSprite565;
+#else
+        return outSpriteScalar<Fmt::R5G6B5>;
+#endif
+      case Fmt::X1R5G5B5:
+        return outSpriteScalar<Fmt::X1R5G5B5>;
+      default:
+        return outSpriteScalar<Fmt::A1R5G5B5>;
+    }
+  }
   switch (t.format) {
     case Fmt::A8R8G8B8:
       return outScalar<Fmt::A8R8G8B8>;

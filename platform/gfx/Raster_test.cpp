@@ -322,36 +322,41 @@ TEST(Raster, CounterClockwiseTrianglesAreCulledByDefault) {
 }
 
 TEST(Raster, FastSpritePathMatchesTheGeneralPath) {
-  // The same blended, alpha-tested, depth-tested sprite drawn through the vectorised
-  // path (alpha test >= 1) and through the scalar one (alpha test > 0) must agree.
+  // The same blended, alpha-tested, depth-tested sprites drawn through the sprite paths
+  // (alpha test >= 1) and through the general one (alpha test > 0) must agree, on every
+  // kind of target.
   std::mt19937 rng(7);
   std::vector<uint32_t> texels(37 * 23), background(64 * 32);
   for (uint32_t& t : texels) t = rng();
   for (uint32_t& b : background) b = rng() | 0xFF000000;
-  std::vector<uint32_t> results[2];
-  for (int pass = 0; pass < 2; ++pass) {
-    auto dev = makeDevice(64, 32);
-    auto tex = makeTexture(*dev, 37, 23, texels);
-    auto bgTex = makeTexture(*dev, 64, 32, background);
-    QuadDrawer q(*dev);
-    begin(*dev);
-    dev->setTexture(0, bgTex.get());
-    q.draw(-0.5f, -0.5f, 63.5f, 31.5f, 0xFFFFFFFF, 0.9f);
-    dev->state().zEnable = true;
-    dev->state().alphaBlend = true;
-    dev->state().srcBlend = Blend::SrcAlpha;
-    dev->state().dstBlend = Blend::InvSrcAlpha;
-    dev->state().alphaTest = true;
-    dev->state().alphaRef = pass == 0 ? 1 : 0;
-    dev->state().alphaFunc = pass == 0 ? Cmp::GreaterEqual : Cmp::Greater;
-    dev->setTexture(0, tex.get());
-    q.draw(3.5f, 2.5f, 40.5f, 25.5f, 0xFFFFFFFF, 0.5f);
-    q.draw(20.5f, 5.5f, 57.5f, 28.5f, 0xFFFFFFFF, 0.5f);
-    dev->endScene();
-    dev->present();
-    results[pass] = dev->presented().pixels;
+  for (Fmt target : {Fmt::X8R8G8B8, Fmt::A8R8G8B8, Fmt::R5G6B5, Fmt::A1R5G5B5}) {
+    std::vector<uint32_t> results[2];
+    for (int pass = 0; pass < 2; ++pass) {
+      auto dev = makeDevice(64, 32, target);
+      auto tex = makeTexture(*dev, 37, 23, texels);
+      auto bgTex = makeTexture(*dev, 64, 32, background);
+      QuadDrawer q(*dev);
+      begin(*dev);
+      dev->setTexture(0, bgTex.get());
+      q.draw(-0.5f, -0.5f, 63.5f, 31.5f, 0xFFFFFFFF, 0.9f);
+      dev->state().zEnable = true;
+      dev->state().alphaBlend = true;
+      dev->state().srcBlend = Blend::SrcAlpha;
+      dev->state().dstBlend = Blend::InvSrcAlpha;
+      dev->state().alphaTest = true;
+      dev->state().alphaRef = pass == 0 ? 1 : 0;
+      dev->state().alphaFunc = pass == 0 ? Cmp::GreaterEqual : Cmp::Greater;
+      dev->setTexture(0, tex.get());
+      q.draw(3.5f, 2.5f, 40.5f, 25.5f, 0xFFFFFFFF, 0.5f);
+      q.draw(20.5f, 5.5f, 57.5f, 28.5f, 0xFFFFFFFF, 0.5f);
+      q.draw(30.5f, 9.5f, 67.5f, 32.5f, 0xFFFFFFFF, 0.7f);  // behind the others where they overlap
+      dev->endScene();
+      Surface* bb = nullptr;
+      dev->getBackBuffer(0, 0, bb);
+      results[pass] = bb->toImage().pixels;
+    }
+    EXPECT_EQ(results[0], results[1]) << uint32_t(target);
   }
-  EXPECT_EQ(results[0], results[1]);
 }
 
 }  // namespace

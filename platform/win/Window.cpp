@@ -504,6 +504,37 @@ ImeContext& WindowSystem::imeContext(WinId win) {
   return w->ime;
 }
 
+// ---- clipboard ----------------------------------------------------------------------
+
+bool Clipboard::open() {
+  if (open_) return false;
+  open_ = true;
+  return true;
+}
+
+void Clipboard::close() {
+  open_ = false;
+}
+
+bool Clipboard::empty() {
+  if (!open_) return false;
+  hasText_ = false;
+  text_.clear();
+  return true;
+}
+
+bool Clipboard::setUnicodeText(std::u16string text) {
+  if (!open_) return false;
+  text_ = std::move(text);
+  hasText_ = true;
+  return true;
+}
+
+std::optional<std::u16string> Clipboard::unicodeText() const {
+  if (!open_ || !hasText_) return std::nullopt;
+  return text_;
+}
+
 void WindowSystem::reset() {
   windows_.clear();
   classes_.clear();
@@ -516,6 +547,7 @@ void WindowSystem::reset() {
   hotKeysAvailable_ = true;
   idleHook_ = nullptr;
   systemMenuRequests_ = 0;
+  clipboard_ = Clipboard{};
   std::fill(std::begin(keys_), std::end(keys_), 0);
   std::lock_guard lk(queueMutex_);
   queue_.clear();

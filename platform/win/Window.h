@@ -15,6 +15,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -161,6 +162,24 @@ struct ImeContext {
   int fontHeight = 0;
 };
 
+// The clipboard in the Unicode text format. Open fails while it is open already; the
+// other operations need it open.
+class Clipboard {
+ public:
+  bool open();
+  void close();
+  bool isOpen() const { return open_; }
+  bool empty();  // clears the contents
+  bool setUnicodeText(std::u16string text);
+  bool hasUnicodeText() const { return hasText_; }
+  std::optional<std::u16string> unicodeText() const;
+
+ private:
+  bool open_ = false;
+  bool hasText_ = false;
+  std::u16string text_;
+};
+
 class WindowSystem {
  public:
   WindowSystem();
@@ -269,7 +288,9 @@ class WindowSystem {
   void queueImeResult(std::u16string text);
   ImeContext& imeContext(WinId win);
 
-  // Forgets every window, class, message, hot key and key state (tests).
+  Clipboard& clipboard() { return clipboard_; }
+
+  // Forgets every window, class, message, hot key, key state and the clipboard (tests).
   void reset();
 
  private:
@@ -296,6 +317,7 @@ class WindowSystem {
   std::vector<HotKey> hotKeys_;
   std::function<void()> idleHook_;
   int systemMenuRequests_ = 0;
+  Clipboard clipboard_;
 
   mutable std::mutex queueMutex_;
   std::deque<Msg> queue_;

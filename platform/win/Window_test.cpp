@@ -183,5 +183,21 @@ TEST_F(WindowTest, DestroyingAParentDestroysItsChildrenFirst) {
   EXPECT_EQ(g_seen[1].win, top);
 }
 
+TEST_F(WindowTest, ClipboardNeedsToBeOpenAndOpensOnceAtATime) {
+  Clipboard& cb = windows().clipboard();
+  EXPECT_FALSE(cb.setUnicodeText(u"x"));  // not open
+  ASSERT_TRUE(cb.open());
+  EXPECT_FALSE(cb.open());
+  EXPECT_FALSE(cb.unicodeText());
+  EXPECT_TRUE(cb.empty());
+  EXPECT_TRUE(cb.setUnicodeText(u"星系 fleet"));
+  cb.close();
+  EXPECT_TRUE(cb.hasUnicodeText());
+  EXPECT_FALSE(cb.unicodeText());  // reading needs it open too
+  ASSERT_TRUE(cb.open());
+  EXPECT_EQ(cb.unicodeText(), std::u16string(u"星系 fleet"));
+  cb.close();
+}
+
 }  // namespace
 }  // namespace plat

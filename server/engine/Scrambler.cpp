@@ -16,7 +16,7 @@ inline uint8_t ScrambleByte(uint8_t b, uint8_t k) {
 
 void ScrambleRange(const uint8_t (&key)[8], uint8_t* data, size_t length) {
   uint8_t wide[kBlock];
-  for (size_t i = 0; i < kBlock; ++i) wide[i] = key[i % 8];
+  for (size_t i = 0; i < kBlock; i += 8) std::memcpy(wide + i, key, 8);
   size_t i = 0;
   for (; i + kBlock <= length; i += kBlock) {
     uint8_t* p = data + i;

@@ -86,8 +86,8 @@ void Handler(int sig) {
   }
   g_inHandler = 1;
   WriteReport(sig);
+  // The handlers from before Install (the default one, or a sanitizer's) take the signal.
   Uninstall();
-  signal(sig, SIG_DFL);
   raise(sig);
 }
 

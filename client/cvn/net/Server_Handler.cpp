@@ -81,6 +81,8 @@ int Server_Handler::open(void* arg) {
     busy_ = false;
     quiet_ = false;
     readError_ = 0;
+    pendingError_ = 0;
+    headerSeen_ = false;
     msg_queue()->high_water_mark(kSendQueueWaterMark);
     msg_queue()->low_water_mark(kSendQueueWaterMark);
     msg_queue()->flush();
@@ -129,10 +131,27 @@ int Server_Handler::handle_input(ACE_HANDLE) {
   if (busy_) return 0;
   busy_ = true;
   errno = 0;
-  // The header is read first; the block is then made once with room for header and
-  // payload, which is what growing an 8-byte block would give, without the second copy.
+  if (pendingError_ != 0) {
+    // The look-ahead of the last call met a socket error (which the system reports once).
+    errno = pendingError_;
+    pendingError_ = 0;
+    return ReadFailed(nullptr);
+  }
+  // One message per call, read exactly: nothing past its end leaves the socket. When its
+  // header is already there (seen without taking it), header and payload are taken in one
+  // read; otherwise the header is read first, then the payload.
   char head[sizeof(ServerMessageHeader)];
-  if (!ReadExactly(head, sizeof head)) return ReadFailed(nullptr);
+  bool headerWaiting = headerSeen_;
+  if (headerWaiting) {
+    std::memcpy(head, nextHead_, sizeof head);
+  } else {
+    ssize_t seen = peer().recv(head, sizeof head, MSG_PEEK | MSG_DONTWAIT);
+    if (seen < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR) return ReadFailed(nullptr);
+    headerWaiting = seen == static_cast<ssize_t>(sizeof head);
+  }
+  headerSeen_ = false;
+  errno = 0;
+  if (!headerWaiting && !ReadExactly(head, sizeof head)) return ReadFailed(nullptr);
   ServerMessageHeader header;
   std::memcpy(&header, head, sizeof header);
 
@@ -149,12 +168,15 @@ int Server_Handler::handle_input(ACE_HANDLE) {
     errno = ENOMEM;
     return ReadFailed(nullptr);
   }
-  WriteBytes(*block, head, sizeof head);
-  block->rd_ptr(sizeof head);
-  if (header.length > 0) {
-    if (!ReadExactly(block->wr_ptr(), header.length)) return ReadFailed(block);
+  if (headerWaiting) {
+    if (!ReadExactly(block->wr_ptr(), sizeof head + header.length)) return ReadFailed(block);
+    block->wr_ptr(sizeof head + header.length);
+  } else {
+    WriteBytes(*block, head, sizeof head);
+    if (header.length > 0 && !ReadExactly(block->wr_ptr(), header.length)) return ReadFailed(block);
     block->wr_ptr(header.length);
   }
+  block->rd_ptr(sizeof head);
 
   if (header.command != cmd::kPacked) GetPacketCipher().Decipher(block->rd_ptr(), block->length());
   if (header.command == cmd::kPacked || header.command == cmd::kPackedScrambled) {
@@ -163,7 +185,18 @@ int Server_Handler::handle_input(ACE_HANDLE) {
     receiver_->Receive(header, block);
   }
   busy_ = false;
-  return 0;
+  // When the next header has already arrived, a positive result has the reactor call again
+  // at once instead of waiting for readiness first. A socket error met here is kept for
+  // that call.
+  ssize_t seen = peer().recv(nextHead_, sizeof nextHead_, MSG_PEEK | MSG_DONTWAIT);
+  if (seen < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR) {
+    pendingError_ = errno;
+    errno = 0;
+    return 1;
+  }
+  errno = 0;
+  headerSeen_ = seen == static_cast<ssize_t>(sizeof nextHead_);
+  return headerSeen_ ? 1 : 0;
 }
 
 void Server_Handler::DeliverPacked(const ServerMessageHeader& outer, ACE_Message_Block* block) {

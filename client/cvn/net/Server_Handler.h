@@ -81,6 +81,9 @@ class Server_Handler : public ACE_Svc_Handler<ACE_SOCK_Stream, ACE_MT_SYNCH> {
 
   std::atomic<bool> quiet_{false};  // a quiet disconnect is under way: no closing notice
   int readError_ = 0;               // the error of the failed read, for handle_close
+  int pendingError_ = 0;            // a socket error seen while looking ahead, for the next call
+  bool headerSeen_ = false;         // the next header has arrived (still unread in the socket)
+  char nextHead_[sizeof(ServerMessageHeader)] = {};
   ACE_Time_Value stall_{kMessageStallSeconds};
   std::recursive_mutex endLock_;  // guards opening and ending the connection
 };

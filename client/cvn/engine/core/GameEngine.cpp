@@ -39,7 +39,7 @@ struct EngineState {
   GameEngine* hookEngine = nullptr;  // bound by the first call of the post-render hook
   std::string crashReportTitle;
   IPNLMIEClient* servicePanel = nullptr;
-  CJoystick* joystick = nullptr;
+  CJoy* joystick = nullptr;
   bool joystickStored = false;
 };
 
@@ -284,7 +284,7 @@ void GameEngine::PostRenderHook(int) {
   if (GetEngineSeams().overlayRender) GetEngineSeams().overlayRender();
 }
 
-CJoystick* GameEngine::GetJoy(CJoystick* joystick) {
+CJoy* GameEngine::GetJoy(CJoy* joystick) {
   EngineState& st = State();
   if (!st.joystickStored) {
     st.joystick = joystick;

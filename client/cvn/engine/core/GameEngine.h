@@ -19,7 +19,7 @@ class IPNLMIEClient;
 
 namespace Vorn {
 
-class CJoystick;
+class CJoy;
 
 struct EngineSeams {
   // Construction: texture-manager and quad-batch singletons; the overlay object.
@@ -73,7 +73,7 @@ class GameEngine : public EventBase {
 
   static int CrashReportFiles(void* report);
   static void PostRenderHook(int unused);
-  static CJoystick* GetJoy(CJoystick* joystick);
+  static CJoy* GetJoy(CJoy* joystick);
   static void DeleteSound();
   static intptr_t WindowProc(plat::WinId win, uint32_t msg, uintptr_t wParam, intptr_t lParam);
 

@@ -4,6 +4,7 @@
 #include "client/cvn/engine/core/GameEngine.h"
 
 #include <gtest/gtest.h>
+#include <signal.h>
 
 #include <atomic>
 #include <string>
@@ -18,6 +19,7 @@
 #include "platform/headless/TestDriver.h"
 #include "platform/keys/Keys.h"
 #include "platform/shell/Shell.h"
+#include "stubs/crash/Crash.h"
 #include "webpanel/lmieclient/PNLMIEClient.h"
 
 namespace Vorn {
@@ -40,6 +42,7 @@ class EngineTest : public ::testing::Test {
     prog.write("Lng/ENG.ini", "[lng]\r\nSYSTEM_FST_BOS=Press F2 again to bring the game back.\r\n");
   }
   void TearDown() override {
+    Crash::Uninstall();
     engine.reset();
     GetEngineSeams() = EngineSeams{};
     GetEventManager().DispatchQueued();
@@ -176,6 +179,23 @@ TEST_F(EngineTest, F2HidesAndShowsTheWindowAndShowsTheNoticeOnlyOnce) {
   EXPECT_TRUE(plat::messageBoxes().empty());
 }
 
+TEST_F(EngineTest, CrashReportCarriesTheWindowTitleTheLogAndTheSettings) {
+  GameEngine& e = MakeEngine();
+  ASSERT_TRUE(e.CreateGameWindow(914, 685, u"Corvane - Ver 3.0", 134));
+  std::u16string folder = Crash::WriteReport(SIGSEGV);
+  ASSERT_FALSE(folder.empty());
+  auto host = plat::PathMap::toHost(folder);
+  ASSERT_TRUE(host);
+  std::ifstream in(*host / "report.txt");
+  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_NE(text.find("title: Corvane - Ver 3.0 Crash Report"), std::string::npos);
+  EXPECT_NE(text.find("file: log.htm (Log File)"), std::string::npos);
+  EXPECT_NE(text.find("file: setting.ini (Setting INI File)\n"), std::string::npos);
+  EXPECT_TRUE(std::filesystem::exists(*host / "setting.ini"));
+  // The report lies in the program folder, which the engine made the current folder.
+  EXPECT_EQ(host->parent_path().parent_path(), prog.host());
+}
+
 TEST_F(EngineTest, HotKeyThatCannotBeRegisteredIsRemembered) {
   plat::windows().setHotKeysAvailable(false);
   GameEngine& e = MakeEngine();
@@ -295,7 +315,7 @@ TEST_F(EngineTest, FailedInputInstallationsReportFailureButAMissingJoystickDoesN
     GameEngine e(u"1.20");
     EXPECT_EQ(e.InstallInput(), c.result) << c.failing;
     int joy = 1;
-    auto* stick = reinterpret_cast<CJoystick*>(&joy);
+    auto* stick = reinterpret_cast<CJoy*>(&joy);
     EXPECT_EQ(GameEngine::GetJoy(stick) == nullptr, failing == "Joy") << c.failing;
   }
 }

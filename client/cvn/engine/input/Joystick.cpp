@@ -23,11 +23,6 @@ std::u16string ButtonName(int b) {
   return std::u16string(d.begin(), d.end());
 }
 
-CJoy*& joyPointer() {
-  static CJoy* j = nullptr;
-  return j;
-}
-
 }  // namespace
 
 bool CJoy::Fail(const char16_t* line) {
@@ -135,8 +130,5 @@ void CJoy::Update() {
   if (r == joy::kBufferOverflow) FromImmediateState();
   Reacquire();
 }
-
-CJoy* GetJoy() { return joyPointer(); }
-void SetJoy(CJoy* joy) { joyPointer() = joy; }
 
 }  // namespace Vorn

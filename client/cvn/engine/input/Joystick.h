@@ -1,7 +1,8 @@
 // The game-controller device controller: opens the attached controller chosen by
 // [Input] Joystick in buffered mode and, once per idle pass, turns its buffered changes
 // into queued named events: 32 buttons ("JoyPress", "JoyB<n> Down", "JoyB<n> Up") and the
-// X and Y axes in three zones ("JoyX", "JoyXR", "JoyXC", ...).
+// X and Y axes in three zones ("JoyX", "JoyXR", "JoyXC", ...). The engine root keeps the
+// process-wide one (GameEngine::GetJoy).
 #pragma once
 
 #include <cstdint>
@@ -38,9 +39,5 @@ class CJoy : public Controller {
   bool buttons_[32] = {};
   std::unique_ptr<plat::joy::Device> device_;
 };
-
-// The process-wide joystick controller (null when none was registered).
-CJoy* GetJoy();
-void SetJoy(CJoy* joy);
 
 }  // namespace Vorn

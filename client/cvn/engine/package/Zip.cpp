@@ -57,13 +57,18 @@ unzFile Handle(void* h) { return static_cast<unzFile>(h); }
 
 // Reads the current member's data into out, never trusting the size in its header for
 // the allocation: the buffer grows only with bytes that actually inflated.
+constexpr uint64_t kReserveLimit = 256ull << 20;
+
 bool ReadCurrent(unzFile zf, ByteBuffer& out) {
   unz_file_info64 info;
   if (unzGetCurrentFileInfo64(zf, &info, nullptr, 0, nullptr, 0, nullptr, 0) != UNZ_OK) return false;
   if (info.uncompressed_size > kMaxMemberSize) return false;
   if (unzOpenCurrentFile(zf) != UNZ_OK) return false;
   ByteBuffer data;
-  data.reserve(static_cast<size_t>(std::min<uint64_t>(info.uncompressed_size, kReadChunk)));
+  // Room for the declared size up front (a 100 MiB member would otherwise be copied over
+  // and over while the buffer grows); the declaration is the archive's word, so it is
+  // trusted only up to a bound and the buffer still grows only with bytes actually read.
+  data.reserve(static_cast<size_t>(std::min<uint64_t>(info.uncompressed_size, kReserveLimit)) + kReadChunk);
   bool ok = true;
   for (;;) {
     size_t have = data.size();

@@ -2,6 +2,8 @@
 // failure road, resets with their events, the screen-mode toggles and window sizing.
 #include <gtest/gtest.h>
 
+#include "client/cvn/engine/core/GameEngine.h"
+#include "client/cvn/engine/render/EngineDevice.h"
 #include "client/cvn/engine/render/TidewellD3D.h"
 #include "client/cvn/engine/util/LanguageTable.h"
 #include "client/cvn/engine/util/testing/TempProgramDir.h"
@@ -338,6 +340,39 @@ TEST_F(D3DTest, CheckD3DResultReportsOnlyFailures) {
   ASSERT_EQ(boxes.size(), 1u);
   EXPECT_EQ(boxes[0].text, u"E_rr_oR");  // the language table has no such key
   EXPECT_EQ(boxes[0].caption, u"ERROR");
+}
+
+TEST_F(D3DTest, EngineSeamsReachTheDevice) {
+  Settings("Windowed=1\r\n");
+  TidewellD3D d3d;
+  ASSERT_EQ(d3d.Init(window, 914, 685), 0);
+  EngineSeams& seams = GetEngineSeams();
+  ConnectEngineSeams(d3d);
+  int32_t w = 0, h = 0;
+  ASSERT_TRUE(seams.displaySize(w, h));
+  EXPECT_EQ(w, 914);
+  EXPECT_EQ(h, 685);
+  // After the window was sized the reset takes the new client size.
+  plat::windows().move(window, 0, 0, 640, 480);
+  EventRecorder rec;
+  seams.resetDevice();
+  plat::Rect client = plat::windows().clientRect(window);
+  ASSERT_TRUE(seams.displaySize(w, h));
+  EXPECT_EQ(w, client.width());
+  EXPECT_EQ(h, client.height());
+  EXPECT_EQ(rec.names, (std::vector<std::string>{"LostDevice", "ResetDevice"}));
+  seams.showDeviceCursor(true);
+  EXPECT_TRUE(GetDisplayState().device->cursor().visible);
+  seams.showDeviceCursor(false);
+  EXPECT_FALSE(GetDisplayState().device->cursor().visible);
+  seams.toggleScreenMode(true);
+  EXPECT_TRUE(IsBorderlessScreen());
+  seams.toggleScreenMode(true);
+  EXPECT_FALSE(IsBorderlessScreen());
+  d3d.ReleaseDevice();
+  EXPECT_FALSE(seams.displaySize(w, h));
+  DisconnectEngineSeams();
+  EXPECT_FALSE(seams.resetDevice);
 }
 
 }  // namespace

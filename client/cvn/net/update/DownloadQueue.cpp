@@ -25,21 +25,19 @@ bool Matches(const std::string& path, const char16_t* pattern) {
   return updateio::WildcardMatch(W(path), pattern);
 }
 
-// A downloaded archive to unpack, read whole and checked: every member inflates and
-// passes its CRC.
-struct CheckedArchive {
-  std::vector<std::pair<std::u16string, Vorn::ByteBuffer>> members;
-};
-
-bool ReadArchive(const std::u16string& path, CheckedArchive& out) {
+// Checks an archive to unpack: every member must inflate and pass its CRC. Every member
+// goes to the same target, so what remains there is the last member; only its bytes are
+// kept (memory stays bounded by one member however many the archive holds).
+bool ReadArchive(const std::u16string& path, Vorn::ByteBuffer& last) {
   Vorn::Zip zip(path);
   if (!zip.load()) return false;
+  bool any = false;
   for (const std::u16string& name : zip.ListMembers(u"")) {
-    Vorn::ByteBuffer bytes;
-    if (!zip.ReadMember(name, bytes)) return false;
-    out.members.emplace_back(name, std::move(bytes));
+    last.clear();
+    if (!zip.ReadMember(name, last)) return false;
+    any = true;
   }
-  return !out.members.empty();
+  return any;
 }
 
 // Whether the file is a zip archive that carries at least one "*.idx" record member, as
@@ -290,6 +288,8 @@ DownloadQueue::Outcome DownloadQueue::Transfer(DownloadRequest& req, const std::
   curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 1L);
   curl_easy_setopt(h, CURLOPT_MAXREDIRS, 10L);
   curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
+  // Large receive blocks: fewer calls of the write routine (and pulses) on fast lines.
+  curl_easy_setopt(h, CURLOPT_BUFFERSIZE, 256L * 1024);
   // Lets a cancel stop a transfer that is waiting for data, and ends a transfer that
   // has stalled (below 1 byte per second for a minute) so that it is tried again.
   curl_easy_setopt(h, CURLOPT_NOPROGRESS, 0L);
@@ -298,8 +298,9 @@ DownloadQueue::Outcome DownloadQueue::Transfer(DownloadRequest& req, const std::
   curl_easy_setopt(h, CURLOPT_LOW_SPEED_LIMIT, 1L);
   curl_easy_setopt(h, CURLOPT_LOW_SPEED_TIME, 60L);
 
+  // An empty temporary file holds nothing to continue (a range from 0 is no range).
   int64_t have = updateio::FileSize(W(req.tempPath));
-  if (have >= 0) {
+  if (have > 0) {
     curl_easy_setopt(h, CURLOPT_RESUME_FROM_LARGE, static_cast<curl_off_t>(have));
     req.append = 1;
   } else {
@@ -365,8 +366,8 @@ DownloadQueue::Outcome DownloadQueue::Install(DownloadRequest& req, const std::a
     return Outcome::Retry;
   };
 
-  CheckedArchive archive;
-  if (req.merge ? !LooksLikePatch(temp) : !ReadArchive(temp, archive)) return installFailed();
+  Vorn::ByteBuffer content;
+  if (req.merge ? !LooksLikePatch(temp) : !ReadArchive(temp, content)) return installFailed();
 
   std::string target = req.targetPath;
   updateio::Remove(W(target));
@@ -397,26 +398,23 @@ DownloadQueue::Outcome DownloadQueue::Install(DownloadRequest& req, const std::a
   }
 
   bool usedCc = false;
-  for (const auto& member : archive.members) {
-    std::FILE* f = updateio::Open(W(target), "wb");
-    if (!f) {
-      f = updateio::Open(W(target + "cc"), "wb");
-      usedCc = true;
-      if (!Matches(target, u"*.exe")) {
-        updateio::ShowErrorBox(updateio::LangText(u"DownloadErr_01") + W(target),
-                               updateio::LangText(u"DownloadErrTtl"));
-        SetStatus(W(fileName) + u" " + updateio::LangText(u"DownloadErr_03"));
-        CallStatusRoutine();
-        Wait(kInstallErrorWaitMs, cancelled);
-      }
+  std::FILE* f = updateio::Open(W(target), "wb");
+  if (!f) {
+    f = updateio::Open(W(target + "cc"), "wb");
+    usedCc = true;
+    if (!Matches(target, u"*.exe")) {
+      updateio::ShowErrorBox(updateio::LangText(u"DownloadErr_01") + W(target),
+                             updateio::LangText(u"DownloadErrTtl"));
+      SetStatus(W(fileName) + u" " + updateio::LangText(u"DownloadErr_03"));
+      CallStatusRoutine();
+      Wait(kInstallErrorWaitMs, cancelled);
     }
-    if (!f) return installFailed();
-    const auto& bytes = member.second;
-    size_t written = bytes.empty() ? 0 : std::fwrite(bytes.data(), 1, bytes.size(), f);
-    bool ok = written == bytes.size();
-    ok = (std::fclose(f) == 0) && ok;
-    if (!ok) return installFailed();
   }
+  if (!f) return installFailed();
+  size_t written = content.empty() ? 0 : std::fwrite(content.data(), 1, content.size(), f);
+  bool ok = written == content.size();
+  ok = (std::fclose(f) == 0) && ok;
+  if (!ok) return installFailed();
   updateio::Remove(temp);
   if (usedCc) updateio::Rename(W(target + "cc"), temp);
   return Outcome::Finished;

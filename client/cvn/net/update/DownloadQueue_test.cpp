@@ -145,6 +145,36 @@ TEST_F(DownloadQueueTest, A416ForACompleteTemporaryFileInstallsIt) {
   EXPECT_EQ(log[0].rangeStart, static_cast<int64_t>(body.size()));
 }
 
+// Unpacking: every member is checked before the target is touched, and the member that
+// remains on the target is the archive's last one.
+TEST_F(DownloadQueueTest, PlainModeChecksEveryMemberAndKeepsTheLast) {
+  const std::string content = Noise(4000, 5);
+  const std::string good = ZipBytes({{"first", Bytes("first")}, {"second", Bytes(content)}});
+  std::string damaged = good;
+  damaged[good.size() / 2] ^= 0x55;
+  server.setRoute("/p/t.dat", damaged);
+  WriteHost(folder / "t.dat", "installed");
+  queue.Add(server.url("/p/t.dat"), nullptr, 0, 0);
+  ASSERT_TRUE(WaitUntil([&] { return server.requestsFor("/p/t.dat").size() >= 3; }));
+  EXPECT_EQ(ReadHost(folder / "t.dat"), "installed");
+  EXPECT_TRUE(SawFailure(u"t.dat DownloadErr_03"));
+
+  server.setRoute("/p/t.dat", good);
+  ASSERT_TRUE(WaitFinished(server.url("/p/t.dat")));
+  EXPECT_EQ(ReadHost(folder / "t.dat"), content);
+}
+
+TEST_F(DownloadQueueTest, AnEmptyTemporaryFileStartsAFreshTransfer) {
+  server.setRoute("/d/g.txt", ZipBytes({{"g.txt", Bytes("fresh")}}));
+  WriteHost(folder / "g.txt.sc", "");
+  queue.Add(server.url("/d/g.txt"), nullptr, 0, 0);
+  ASSERT_TRUE(WaitFinished(server.url("/d/g.txt")));
+  EXPECT_EQ(ReadHost(folder / "g.txt"), "fresh");
+  auto log = server.requestsFor("/d/g.txt");
+  ASSERT_EQ(log.size(), 1u);
+  EXPECT_EQ(log[0].rangeStart, -1);
+}
+
 // Error answers and bodies that are not sound archives are never installed or reported
 // as finished. Error answers and bodies that are not patches are tried again until the
 // server sends the real file; a patch with a damaged member is dropped unmerged and

@@ -103,7 +103,7 @@ void RunTask(std::unique_ptr<WebTask> task) {
     curl_easy_setopt(h, CURLOPT_LOW_SPEED_LIMIT, 1L);
     curl_easy_setopt(h, CURLOPT_LOW_SPEED_TIME, 60L);
     int64_t have = updateio::FileSize(updateio::FromAnsi(task->tempPath));
-    if (have >= 0) {
+    if (have > 0) {  // an empty temporary file holds nothing to continue
       task->resume = 1;
       curl_easy_setopt(h, CURLOPT_RESUME_FROM_LARGE, static_cast<curl_off_t>(have));
     }

@@ -174,6 +174,21 @@ bool bmpComplete(std::span<const uint8_t> f) {
   return uint64_t(offBits) + rowBytes * rows <= f.size();
 }
 
+// Every PNG chunk up to the end chunk must lie inside the file. The decoder reserves a
+// chunk's announced length before it reads, so a few bytes announcing gigabytes would
+// otherwise cost that much memory before the short file is refused.
+bool pngChunksFit(std::span<const uint8_t> f) {
+  size_t at = 8;  // after the signature
+  while (f.size() >= at + 8) {
+    const uint8_t* c = &f[at];
+    uint64_t length = uint64_t(c[0]) << 24 | uint32_t(c[1]) << 16 | uint32_t(c[2]) << 8 | c[3];
+    if (length + 12 > f.size() - at) return false;  // length, type, data, CRC
+    if (std::memcmp(c + 4, "IEND", 4) == 0) return true;
+    at += size_t(length) + 12;
+  }
+  return false;
+}
+
 // An uncompressed TGA must hold all its pixels after the header, identifier and palette.
 bool tgaComplete(std::span<const uint8_t> f) {
   if (f.size() < 18) return false;
@@ -188,6 +203,7 @@ int32_t decodeStb(std::span<const uint8_t> f, Decoded& out, bool infoOnly) {
   FileType type;
   if (!sniff(f, type) || f.size() > size_t(INT32_MAX)) return kInvalidData;
   if (type == FileType::Bmp && !bmpComplete(f)) return kInvalidData;
+  if (type == FileType::Png && !pngChunksFit(f)) return kInvalidData;
   if (type == FileType::Tga && !tgaComplete(f)) return kInvalidData;
   int w = 0, h = 0, comp = 0;
   if (!stbi_info_from_memory(f.data(), int(f.size()), &w, &h, &comp)) return kInvalidData;

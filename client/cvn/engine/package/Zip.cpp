@@ -151,6 +151,33 @@ bool Zip::ReadMember(std::u16string_view member, ByteBuffer& out) {
   return Locate(member) && ReadCurrent(Handle(handle_), out);
 }
 
+bool Zip::ReadMemberTo(std::u16string_view member, const std::function<bool(const uint8_t*, size_t)>& sink) {
+  if (!Locate(member)) return false;
+  unzFile zf = Handle(handle_);
+  unz_file_info64 info;
+  if (unzGetCurrentFileInfo64(zf, &info, nullptr, 0, nullptr, 0, nullptr, 0) != UNZ_OK) return false;
+  if (info.uncompressed_size > kMaxMemberSize) return false;
+  if (unzOpenCurrentFile(zf) != UNZ_OK) return false;
+  std::vector<uint8_t> buf(kReadChunk);
+  uint64_t total = 0;
+  bool ok = true;
+  for (;;) {
+    int n = unzReadCurrentFile(zf, buf.data(), static_cast<unsigned>(buf.size()));
+    if (n <= 0) {
+      ok = n == 0;
+      break;
+    }
+    total += static_cast<uint64_t>(n);
+    if (total > kMaxMemberSize || !sink(buf.data(), static_cast<size_t>(n))) {
+      ok = false;
+      break;
+    }
+  }
+  // Closing checks the CRC once the whole member was read.
+  if (unzCloseCurrentFile(zf) != UNZ_OK) ok = false;
+  return ok && total == info.uncompressed_size;
+}
+
 bool Zip::ExtractToFile(std::u16string_view member, std::FILE* file) {
   ByteBuffer data;
   if (!file || !ReadMember(member, data)) return false;

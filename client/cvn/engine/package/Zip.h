@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdio>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -34,6 +35,10 @@ class Zip {
   // damaged (inflate error, short data or CRC mismatch): damaged bytes are never
   // delivered as the member's content.
   bool ReadMember(std::u16string_view member, ByteBuffer& out);
+  // Hands the member's content to `sink` piece by piece, for members too large to hold
+  // whole. False when it is missing, larger than 2 GiB or damaged (the CRC is checked at
+  // the end, so the caller must drop what it was handed), or when the sink returns false.
+  bool ReadMemberTo(std::u16string_view member, const std::function<bool(const uint8_t*, size_t)>& sink);
 
   // Writes the member's whole content to the open file and rewinds the file to its start.
   bool ExtractToFile(std::u16string_view member, std::FILE* file);

@@ -301,15 +301,24 @@ bool zPak::AddFromArchive(std::u16string_view zipPath) {
     // A record may only name a file inside the package tree; anything else (a drive, a
     // "..", an empty part) is refused before any byte is written.
     if (!IsSafePackageName(name)) return cantOpen(AnsiToWide(name));
-    ByteBuffer content;
-    if (!zip.ReadMember(contentMember, content)) return cantOpen(contentMember);
+    if (!zip.HasMember(contentMember)) return cantOpen(contentMember);
 
     Lock lock(mutex_);
     if (IsSameFile(name, record)) {
       GetHtmlLog().ErrorText(u"<p>File in data exist 添加文件的 " + AnsiToWide(name) + u" 已经存在");
       continue;
     }
-    if (!AddRecord(record, content)) {
+    // The content goes straight from the archive to the end of the data file; bytes of a
+    // member that turns out damaged stay unreferenced there (compaction drops them).
+    int64_t start = 0, size = 0;
+    bool written = data_ && index_ && pakfile::Append(*data_, nullptr, 0, &start);
+    const bool read = written && zip.ReadMemberTo(contentMember, [&](const uint8_t* p, size_t n) {
+      written = pakfile::Append(*data_, p, n, nullptr);
+      size += static_cast<int64_t>(n);
+      return written;
+    });
+    if (written && !read) return cantOpen(contentMember);
+    if (!written || !AddRecordAt(record, start, size)) {
       GetHtmlLog().ErrorText(u"<p>Can't Add zPak File 不能读取zPak文件： " + path);
       return false;
     }
@@ -317,15 +326,12 @@ bool zPak::AddFromArchive(std::u16string_view zipPath) {
   return true;
 }
 
-// Appends the content, then the record; the earlier entry of the name is flagged deleted
+// Appends the record of the content just written to the data file; the earlier entry of the name is flagged deleted
 // only once the new one is on disk, so an interruption never leaves the name without a
 // live record (two live records are resolved at the next mount: the later one wins).
-bool zPak::AddRecord(PatchEntry record, const ByteBuffer& content) {
-  if (!data_ || !index_) return false;
-  int64_t start = 0;
-  if (!pakfile::Append(*data_, content.data(), content.size(), &start)) return false;
+bool zPak::AddRecordAt(PatchEntry record, int64_t start, int64_t size) {
   record.dataStart = start;
-  record.dataEnd = start + static_cast<int64_t>(content.size());
+  record.dataEnd = start + size;
   PatchEntry stored = record;
   ScrambleName(stored);
   int64_t at = 0;

@@ -72,7 +72,8 @@ class zPak {
   bool FinishInterruptedCompaction();
   bool LoadIndexLocked();
   void MarkDeletedLocked(std::string_view name);
-  bool AddRecord(PatchEntry record, const ByteBuffer& content);
+  // Writes the record of content already appended at [start, start + size).
+  bool AddRecordAt(PatchEntry record, int64_t start, int64_t size);
   void CloseStreams();
   void OpenFailed(std::u16string_view captionTail);
   bool ReadPackaged(std::string_view name, ByteBuffer& out);

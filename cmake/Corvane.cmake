@@ -19,6 +19,11 @@
 include(GoogleTest)
 
 set(CVN_WARNINGS -Wall -Wextra)
+# GCC 12's object-size warnings misfire on inlined std::string and std::vector code at -O2
+# and above (copies it believes may reach 2^63 bytes); they say nothing about our code.
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
+  list(APPEND CVN_WARNINGS -Wno-restrict -Wno-stringop-overflow -Wno-stringop-overread -Wno-array-bounds)
+endif()
 if(CVN_SANITIZE)
   add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
   add_link_options(-fsanitize=address,undefined)

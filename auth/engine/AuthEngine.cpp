@@ -299,21 +299,24 @@ int AuthEngine::LoginStaticNew(const char* account, const char* password, const 
   return StaticStep(true, account, password, appId, area, out, host, port);
 }
 
-int AuthEngine::StaticStep(bool isNew, const char* account, const char* password, const char* appId,
-                           const char* area, char* out, const char* host, const char* port) {
-  if (!account || !password || !appId) return kArgumentMissing;
-  ResolveServer(host);
-  std::string sk, failText;
+int AuthEngine::SessionKeyStep(const char* account, const char* port, char* out, std::string* sk) {
+  std::string failText;
   try {
-    int r = RequestSessionKey(account, port, 259, &sk, &failText);
-    if (r != 0) {
-      if (!failText.empty()) SetOut(out, failText);
-      return r;
-    }
+    int r = RequestSessionKey(account, port, 259, sk, &failText);
+    if (r != 0 && !failText.empty()) SetOut(out, failText);
+    return r;
   } catch (...) {
     SetOut(out, Ansi(kTextSend2Failed));
     return kBuildFailed;
   }
+}
+
+int AuthEngine::StaticStep(bool isNew, const char* account, const char* password, const char* appId,
+                           const char* area, char* out, const char* host, const char* port) {
+  if (!account || !password || !appId) return kArgumentMissing;
+  ResolveServer(host);
+  std::string sk;
+  if (int r = SessionKeyStep(account, port, out, &sk); r != 0) return r;
   try {
     const std::string rsk = Reversed(sk);
     std::string fieldA, fieldB;
@@ -403,17 +406,8 @@ int AuthEngine::SecondFactorStep(uint16_t requestCode, const char* account, cons
     return requestCode + 0x19;
   }
   ResolveServer(host);
-  std::string sk, failText;
-  try {
-    int r = RequestSessionKey(account, port, 259, &sk, &failText);
-    if (r != 0) {
-      if (!failText.empty()) SetOut(out, failText);
-      return r;
-    }
-  } catch (...) {
-    SetOut(out, Ansi(kTextSend2Failed));
-    return kBuildFailed;
-  }
+  std::string sk;
+  if (int r = SessionKeyStep(account, port, out, &sk); r != 0) return r;
   try {
     const std::string rsk = Reversed(sk);
     // The e-key texts "1#" + password and "1#" + challenge hold at most 19 characters.

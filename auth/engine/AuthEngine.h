@@ -99,6 +99,9 @@ class AuthEngine {
   // key, or the code with a failure text.
   int RequestSessionKey(const char* account, const char* port, size_t maxKey, std::string* sessionKey,
                         std::string* failText);
+  // Request 1 for a login step: 0 with the key; otherwise the code, with the failure
+  // text (or the build-failure text) written to `out`.
+  int SessionKeyStep(const char* account, const char* port, char* out, std::string* sessionKey);
   // Enciphers with the shared context keyed by the text and codes it as Base64; false
   // when the enciphering fails.
   bool Encipher(const std::string& keyText, const std::string& plain, std::string* base64);

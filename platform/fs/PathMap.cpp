@@ -162,7 +162,10 @@ std::optional<fs::path> PathMap::toHost(std::u16string_view win) {
   appendComponents(parts, std::u16string_view(full).substr(2));
   // Most names are spelt as on disk: one look-up of the whole path settles them.
   std::string whole = host == "/" ? std::string() : host;
-  for (std::u16string_view comp : parts) whole += "/" + utf16ToUtf8(comp);
+  for (std::u16string_view comp : parts) {
+    whole += '/';
+    whole += utf16ToUtf8(comp);
+  }
   if (whole.empty()) whole = "/";
   struct stat wholeStat;
   if (::lstat(whole.c_str(), &wholeStat) == 0) return fs::path(whole);

@@ -199,11 +199,47 @@ bool tgaComplete(std::span<const uint8_t> f) {
   return 18 + uint64_t(f[0]) + palette + w * h * ((bits + 7) / 8) <= f.size();
 }
 
+// Every JPEG Huffman table may list at most 256 codes: the decoder builds its tables in
+// fixed arrays of that size and would write past them.
+bool jpegTablesFit(std::span<const uint8_t> f) {
+  size_t at = 0;  // the decoder takes fill bytes before the start marker
+  while (at < f.size() && f[at] == 0xFF) ++at;
+  if (at == 0 || at >= f.size() || f[at] != 0xD8) return true;  // not read as a JPEG
+  ++at;
+  while (at + 4 <= f.size()) {
+    if (f[at] != 0xFF) {
+      ++at;  // entropy-coded data between markers
+      continue;
+    }
+    uint8_t m = f[at + 1];
+    if (m == 0xFF || m == 0x00 || (m >= 0xD0 && m <= 0xD8) || m == 0x01) {
+      at += m == 0xFF ? 1 : 2;
+      continue;
+    }
+    if (m == 0xD9) return true;
+    size_t length = size_t(f[at + 2]) << 8 | f[at + 3];
+    if (length < 2 || at + 2 + length > f.size()) return false;  // a cut segment holds no picture
+    size_t end = at + 2 + length;
+    if (m == 0xC4) {
+      for (size_t t = at + 4; t < end;) {
+        if (t + 17 > end) return false;
+        size_t codes = 0;
+        for (size_t i = 1; i <= 16; ++i) codes += f[t + i];
+        if (codes > 256) return false;
+        t += 17 + codes;
+      }
+    }
+    at = end;
+  }
+  return true;
+}
+
 int32_t decodeStb(std::span<const uint8_t> f, Decoded& out, bool infoOnly) {
   FileType type;
   if (!sniff(f, type) || f.size() > size_t(INT32_MAX)) return kInvalidData;
   if (type == FileType::Bmp && !bmpComplete(f)) return kInvalidData;
   if (type == FileType::Png && !pngChunksFit(f)) return kInvalidData;
+  if (!jpegTablesFit(f)) return kInvalidData;
   if (type == FileType::Tga && !tgaComplete(f)) return kInvalidData;
   int w = 0, h = 0, comp = 0;
   if (!stbi_info_from_memory(f.data(), int(f.size()), &w, &h, &comp)) return kInvalidData;

@@ -82,29 +82,29 @@ void appendInt(std::basic_string<Ch>& out, uint64_t mag, bool negative, bool isS
 
 template <class Ch>
 void appendFloat(std::basic_string<Ch>& out, double v, char conv, const Spec& s) {
-  char spec[16];
+  char pattern[16];
   int k = 0;
-  spec[k++] = '%';
-  if (s.left) spec[k++] = '-';
-  if (s.plus) spec[k++] = '+';
-  if (s.space) spec[k++] = ' ';
-  if (s.alt) spec[k++] = '#';
-  if (s.zero) spec[k++] = '0';
-  spec[k++] = '*';
-  spec[k++] = '.';
-  spec[k++] = '*';
-  spec[k++] = conv;
-  spec[k] = 0;
+  pattern[k++] = '%';
+  if (s.left) pattern[k++] = '-';
+  if (s.plus) pattern[k++] = '+';
+  if (s.space) pattern[k++] = ' ';
+  if (s.alt) pattern[k++] = '#';
+  if (s.zero) pattern[k++] = '0';
+  pattern[k++] = '*';
+  pattern[k++] = '.';
+  pattern[k++] = '*';
+  pattern[k++] = conv;
+  pattern[k] = 0;
   // The "C" locale for this thread while printing: '.' is always the decimal separator.
   static locale_t cLocale = newlocale(LC_ALL_MASK, "C", nullptr);
   locale_t old = cLocale ? uselocale(cLocale) : nullptr;
   char small[128];
   std::string big;
   const char* text = small;
-  int len = std::snprintf(small, sizeof small, spec, s.width, s.precision, v);
+  int len = std::snprintf(small, sizeof small, pattern, s.width, s.precision, v);
   if (len >= 0 && static_cast<size_t>(len) >= sizeof small) {
     big.assign(static_cast<size_t>(len) + 1, '\0');
-    std::snprintf(big.data(), big.size(), spec, s.width, s.precision, v);
+    std::snprintf(big.data(), big.size(), pattern, s.width, s.precision, v);
     text = big.data();
   }
   if (old) uselocale(old);

@@ -47,7 +47,7 @@ static_assert(sizeof(NetTime) == 16);
 #pragma pack(pop)
 
 // Appends "HH:MM:SS <check>, file:<file>, line:<line>" to ".\error.log". Returns true.
-// Defined in the protocol unit (server/engine/Protocol.cpp).
+// Defined in the protocol unit (server/engine/MessageBlock.cpp).
 bool ReportProtocolAssert(const char* check, const char* file, int line);
 
 // A protocol record: plain bytes, no pointers, copyable as a whole.

@@ -16,7 +16,7 @@
 #include "client/cvn/net/PacketCipher.h"
 #include "client/cvn/net/testing/NetTestSupport.h"
 #include "include/common/CommandCodes.h"
-#include "server/engine/Protocol.h"
+#include "server/engine/MessageBlock.h"
 
 using Vorn::CmdDispatch;
 using Vorn::GetOOLogic;

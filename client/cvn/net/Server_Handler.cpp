@@ -19,7 +19,7 @@
 #include "client/cvn/net/NetLog.h"
 #include "client/cvn/net/PacketCipher.h"
 #include "include/common/CommandCodes.h"
-#include "server/engine/Protocol.h"
+#include "server/engine/MessageBlock.h"
 #include "server/engine/RunLength.h"
 
 namespace Vorn {

@@ -11,7 +11,7 @@
 #include "client/cvn/net/testing/NetTestSupport.h"
 #include "include/common/CommandCodes.h"
 #include "include/common/ProtocolConstants.h"
-#include "server/engine/Protocol.h"
+#include "server/engine/MessageBlock.h"
 
 using namespace std::chrono_literals;
 using cvn::testserver::Pack;

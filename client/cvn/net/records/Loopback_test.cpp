@@ -15,7 +15,7 @@
 #include "client/cvn/net/records/RecordText.h"
 #include "client/cvn/net/testing/NetTestSupport.h"
 #include "include/common/CommandCodes.h"
-#include "server/engine/Protocol.h"
+#include "server/engine/MessageBlock.h"
 #include "tools/testrecords/RecordBuilders.h"
 
 namespace records {

@@ -3,7 +3,7 @@
 
 #include "client/cvn/net/OOLogic.h"
 #include "client/cvn/net/Server_Handler.h"
-#include "server/engine/Protocol.h"
+#include "server/engine/MessageBlock.h"
 
 namespace records {
 

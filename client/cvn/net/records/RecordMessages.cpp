@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "include/common/CommandCodes.h"
-#include "server/engine/Protocol.h"
+#include "server/engine/MessageBlock.h"
 
 namespace records {
 namespace {

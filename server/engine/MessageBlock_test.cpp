@@ -11,7 +11,7 @@
 #include <sstream>
 #include <vector>
 
-#include "server/engine/Protocol.h"
+#include "server/engine/MessageBlock.h"
 
 namespace {
 
@@ -210,7 +210,7 @@ TEST_F(ErrorLogTest, EveryShortReadOrWriteAppendsItsCheckLineAndTouchesNothing) 
     ASSERT_EQ(file, std::strlen(cases[i].first)) << l;
     ASSERT_NE(line, std::string::npos) << l;
     std::string src = rest.substr(file + 7, line - file - 7);
-    EXPECT_TRUE(src.ends_with("Protocol.h") || src.ends_with("Protocol.cpp")) << src;
+    EXPECT_TRUE(src.ends_with("Protocol.h") || src.ends_with("MessageBlock.cpp")) << src;
     EXPECT_GT(std::stoi(rest.substr(line + 7)), 0);
   }
 }

@@ -1,4 +1,4 @@
-// The protocol unit: byte and text helpers over message blocks, message builders and
+// Message blocks of the protocol: byte and text helpers over them, message builders and
 // the fixed-width name field. Every helper checks space or length and reports a shortfall
 // to ".\error.log" (ReportProtocolAssert); none reads or writes outside the block.
 #pragma once

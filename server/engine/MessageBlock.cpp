@@ -1,5 +1,5 @@
-// The protocol unit: byte and text helpers, message builders and the check reporter.
-#include "server/engine/Protocol.h"
+// Message blocks of the protocol: byte and text helpers, message builders and the check reporter.
+#include "server/engine/MessageBlock.h"
 
 #include <fcntl.h>
 #include <unistd.h>

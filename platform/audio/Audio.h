@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/win/Window.h"
+#include "platform/window/WindowSystem.h"
 
 namespace plat::audio {
 

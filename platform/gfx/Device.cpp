@@ -9,7 +9,7 @@
 #include "platform/gfx/GfxMath.h"
 #include "platform/gfx/PixelFormat.h"
 #include "platform/gfx/Raster.h"
-#include "platform/win/Window.h"
+#include "platform/window/WindowSystem.h"
 
 namespace plat::gfx {
 namespace {

@@ -10,7 +10,7 @@
 #include <string_view>
 
 #include "platform/core/Clock.h"
-#include "platform/win/Window.h"
+#include "platform/window/WindowSystem.h"
 
 namespace plat {
 

@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "platform/win/Window.h"
+#include "platform/window/WindowSystem.h"
 #include "stubs/panelsdk/LMSdk.h"
 
 class IPNLMIEClient {

@@ -9,7 +9,7 @@
 #include <fstream>
 
 #include "platform/fs/PathMap.h"
-#include "platform/win/Window.h"
+#include "platform/window/WindowSystem.h"
 
 namespace {
 

@@ -13,7 +13,7 @@
 #include <string>
 
 #include "client/cvn/engine/core/EventManager.h"
-#include "platform/win/Window.h"
+#include "platform/window/WindowSystem.h"
 
 class IPNLMIEClient;
 

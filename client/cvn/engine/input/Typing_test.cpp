@@ -10,7 +10,7 @@
 #include "client/cvn/engine/input/Keyboard.h"
 #include "platform/headless/TestDriver.h"
 #include "platform/keys/Keys.h"
-#include "platform/win/Window.h"
+#include "platform/window/WindowSystem.h"
 
 namespace Vorn {
 namespace {

@@ -6,7 +6,7 @@
 #include <memory>
 
 #include "platform/gfx/Device.h"
-#include "platform/win/Window.h"
+#include "platform/window/WindowSystem.h"
 
 struct DisplayState {
   DisplayState();

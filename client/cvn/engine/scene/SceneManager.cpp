@@ -12,7 +12,7 @@
 #include "platform/fs/PathMap.h"
 #include "platform/gfx/ImageLoader.h"
 #include "platform/text/LocalTime.h"
-#include "platform/win/Window.h"
+#include "platform/window/WindowSystem.h"
 
 namespace Vorn {
 

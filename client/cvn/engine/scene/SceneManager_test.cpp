@@ -14,7 +14,7 @@
 #include "platform/core/Clock.h"
 #include "platform/gfx/ImageLoader.h"
 #include "platform/shell/Shell.h"
-#include "platform/win/Window.h"
+#include "platform/window/WindowSystem.h"
 
 namespace Vorn {
 namespace {

@@ -9,7 +9,7 @@
 #include "client/cvn/net/update/DownloadQueue.h"
 #include "client/cvn/net/update/testing/UpdateTestWorld.h"
 #include "include/common/ProtocolConstants.h"
-#include "platform/win/Window.h"
+#include "platform/window/WindowSystem.h"
 #include "tools/httpfixture/HttpFixture.h"
 
 namespace {

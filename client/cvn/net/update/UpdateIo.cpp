@@ -12,7 +12,7 @@
 #include "client/cvn/engine/util/Settings.h"
 #include "client/cvn/engine/util/StringUtil.h"
 #include "platform/fs/Files.h"
-#include "platform/win/Window.h"
+#include "platform/window/WindowSystem.h"
 
 namespace updateio {
 

@@ -1,5 +1,5 @@
 // The window model: classes, windows, the message queue and the default procedure.
-#include "platform/win/Window.h"
+#include "platform/window/WindowSystem.h"
 
 #include <algorithm>
 #include <utility>

@@ -1,6 +1,6 @@
 // Tests of the window model: classes, rectangles, showing, the queue, the default
 // procedure, translation and hot keys.
-#include "platform/win/Window.h"
+#include "platform/window/WindowSystem.h"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,6 @@
 #include <string>
 
 #include "platform/audio/Audio.h"
-#include "platform/core/Config.h"
 
 namespace plat::audio {
 
@@ -94,26 +93,10 @@ class NullDevice final : public AudioDevice {
   bool opened_ = false;
 };
 
-std::function<std::unique_ptr<AudioDevice>()>& factory() {
-  static std::function<std::unique_ptr<AudioDevice>()> f;
-  return f;
-}
-
 }  // namespace
 
 std::unique_ptr<AudioDevice> makeNull() {
   return std::make_unique<NullDevice>();
-}
-
-std::unique_ptr<AudioDevice> makeDevice() {
-  if (factory()) return factory()();
-  if (config().backend == Config::Backend::Headless) return makeNull();
-  auto sdl = makeSdl();
-  return sdl ? std::move(sdl) : makeNull();
-}
-
-void setDeviceFactory(std::function<std::unique_ptr<AudioDevice>()> f) {
-  factory() = std::move(f);
 }
 
 }  // namespace plat::audio

@@ -15,6 +15,8 @@
 #include "platform/fs/Profile.h"
 #include "platform/text/CodePage.h"
 
+namespace pnxauth {
+
 namespace {
 
 // Texts of the results, written here in UTF-8 and handed out in the ANSI code page.
@@ -536,3 +538,5 @@ int AuthEngine::TokenStep(bool isNew, const char* account, char* out) {
   SetOut(out, FormatReply(packed.data(), packed.size(), 0));
   return kOk;
 }
+
+}  // namespace pnxauth

@@ -19,6 +19,8 @@
 #include "auth/engine/TripleDes.h"
 #include "auth/engine/UdpPacket.h"
 
+namespace pnxauth {
+
 class AuthEngine {
  public:
   static constexpr size_t kOutSize = 2048;
@@ -128,3 +130,5 @@ class AuthEngine {
   RecordMap m_mapAccountNew;
   std::unique_ptr<CEasyLock> m_lockStaticPassed, m_lockSecondFactor, m_lockAccount;
 };
+
+}  // namespace pnxauth

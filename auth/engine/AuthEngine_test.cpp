@@ -22,6 +22,8 @@
 #include "platform/text/CodePage.h"
 #include "tools/authpeer/AuthPeer.h"
 
+namespace pnxauth {
+
 namespace {
 
 using authpeer::Account;
@@ -476,3 +478,5 @@ TEST_F(AuthEngineTest, ConfigPathIsKeptAndEmptyOneRefused) {
 }
 
 }  // namespace
+
+}  // namespace pnxauth

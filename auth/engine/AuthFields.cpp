@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <cstring>
 
+namespace pnxauth {
+
 namespace {
 constexpr size_t kMaxText = 2047;
 constexpr size_t kMaxPacked = 1024;
@@ -112,3 +114,5 @@ std::string ExtractContent(const uint8_t* buf, size_t length) {
   auto it = elements.find("Content");
   return it == elements.end() ? std::string() : it->second;
 }
+
+}  // namespace pnxauth

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+namespace pnxauth {
+
 // A request payload: text fields separated by single NULs, none after the last one.
 struct RequestPayload {
   static constexpr size_t kCapacity = 2048;
@@ -41,3 +43,5 @@ std::map<std::string, std::string> ParseXmlElements(const std::string& text);
 // The Content text of a reply payload: its result form from the first "<" on, read for
 // the element "Content" (empty when there is none).
 std::string ExtractContent(const uint8_t* buf, size_t length);
+
+}  // namespace pnxauth

@@ -9,6 +9,8 @@
 #include "auth/engine/AuthFields.h"
 #include "auth/engine/UdpPacket.h"
 
+namespace pnxauth {
+
 namespace {
 
 std::vector<uint8_t> B(std::string_view s) {
@@ -157,3 +159,5 @@ TEST(UdpPacket, ExtractChecksLengthsAndTerminatesThePayload) {
 }
 
 }  // namespace
+
+}  // namespace pnxauth

@@ -8,6 +8,8 @@
 
 #include "auth/engine/TripleDes.h"
 
+namespace pnxauth {
+
 namespace {
 
 bool IsBase64Char(char c) {
@@ -71,3 +73,5 @@ std::string EncryptField(const uint8_t* data, size_t length, const char* keyText
   if (n <= 0 || n >= 2048) return {};
   return Base64Encode(cipher.data(), static_cast<size_t>(n));
 }
+
+}  // namespace pnxauth

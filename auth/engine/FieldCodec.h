@@ -7,6 +7,8 @@
 #include <string_view>
 #include <vector>
 
+namespace pnxauth {
+
 // Standard alphabet with "=" padding, no line breaks.
 std::string Base64Encode(const uint8_t* data, size_t length);
 // Decodes characters up to the first one outside the alphabet ("=" or the end stops
@@ -26,3 +28,5 @@ std::string EncryptField(const uint8_t* data, size_t length, const char* keyText
 inline std::string EncryptField(std::string_view data, const char* keyText) {
   return EncryptField(reinterpret_cast<const uint8_t*>(data.data()), data.size(), keyText);
 }
+
+}  // namespace pnxauth

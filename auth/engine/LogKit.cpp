@@ -10,6 +10,8 @@
 #include "platform/fs/Profile.h"
 #include "platform/text/CodePage.h"
 
+namespace pnxauth {
+
 namespace {
 
 std::string Lower(std::string s) {
@@ -218,3 +220,5 @@ void* GetLogKit() {
   }
   return g_kit;
 }
+
+}  // namespace pnxauth

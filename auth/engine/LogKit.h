@@ -16,6 +16,8 @@
 
 #include "platform/net/AutoResetEvent.h"
 
+namespace pnxauth {
+
 // A critical section: recursive on one thread, exclusive between threads.
 class CEasyLock {
  public:
@@ -157,3 +159,5 @@ void* GetLogKit();
 // The workers' callback: drains the statement queue into the kit's database link (six
 // attempts per statement, one second apart).
 void DrainStatementQueue(void* kit);
+
+}  // namespace pnxauth

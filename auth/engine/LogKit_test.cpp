@@ -15,6 +15,8 @@
 #include "platform/fs/Profile.h"
 #include "platform/text/CodePage.h"
 
+namespace pnxauth {
+
 namespace {
 
 class LogKitTest : public ::testing::Test {
@@ -158,3 +160,5 @@ TEST(LogKitStart, DefaultIniIsNamedAfterTheProgramAndTheKitStartsOnce) {
 }
 
 }  // namespace
+
+}  // namespace pnxauth

@@ -4,6 +4,8 @@
 #include <cstring>
 #include <new>
 
+namespace pnxauth {
+
 namespace {
 
 inline DES_LONG Load32(const uint8_t* p) {
@@ -138,3 +140,5 @@ int KeyFromText(TripleDes& des, const char* text, TripleDes::Direction direction
   des.MakeKey(std::string_view(text, strnlen(text, 259)), key);
   return des.SetKey(key, direction);
 }
+
+}  // namespace pnxauth

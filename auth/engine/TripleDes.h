@@ -8,6 +8,8 @@
 #include <string_view>
 #include <vector>
 
+namespace pnxauth {
+
 #define OPENSSL_SUPPRESS_DEPRECATED
 #include <openssl/des.h>
 
@@ -53,3 +55,5 @@ class TripleDes {
 // Keys the context from a text (at most 259 characters are read); 1 and nothing done
 // when the text is absent, else the result of SetKey.
 int KeyFromText(TripleDes& des, const char* text, TripleDes::Direction direction);
+
+}  // namespace pnxauth

@@ -10,6 +10,8 @@
 #include "auth/engine/FieldCodec.h"
 #include "auth/engine/TripleDes.h"
 
+namespace pnxauth {
+
 namespace {
 
 std::vector<uint8_t> Hex(const char* s) {
@@ -277,3 +279,5 @@ TEST(EncryptField, EnciphersWithAtMost23KeyCharactersAndDeciphersBack) {
 }
 
 }  // namespace
+
+}  // namespace pnxauth

@@ -15,6 +15,8 @@
 #include "platform/fs/Files.h"
 #include "platform/fs/PathMap.h"
 
+namespace pnxauth {
+
 namespace {
 
 // The port text as the C runtime's atoi reads it; 0 when it is not a usable port.
@@ -165,3 +167,5 @@ void WriteUdpTrace(const std::string& text) {
   // Written from the first byte on; whatever a longer earlier text left behind stays.
   file->write(text.data(), text.size());
 }
+
+}  // namespace pnxauth

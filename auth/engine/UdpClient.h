@@ -9,6 +9,8 @@
 #include "auth/engine/UdpPacket.h"
 #include "platform/net/UdpSocket.h"
 
+namespace pnxauth {
+
 // Raised by UdpClient::Initialize when no socket can be created.
 struct UdpInitError : std::runtime_error {
   UdpInitError(const std::string& text, int code) : std::runtime_error(text), errorCode(code) {}
@@ -63,3 +65,5 @@ std::string GetMacAddress();
 
 // The trace file "c:\PnxUdpServer.log" (rewritten from its first byte on every write).
 void WriteUdpTrace(const std::string& text);
+
+}  // namespace pnxauth

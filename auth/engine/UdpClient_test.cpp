@@ -8,6 +8,8 @@
 #include "platform/core/Config.h"
 #include "platform/net/UdpSocket.h"
 
+namespace pnxauth {
+
 namespace {
 
 TEST(UdpClient, EmptyOrMissingTextsFallBackToTheDefaults) {
@@ -83,3 +85,5 @@ TEST(UdpClient, OnlyTheServersReplyIsTakenAndItsSizeIsChecked) {
 }
 
 }  // namespace
+
+}  // namespace pnxauth

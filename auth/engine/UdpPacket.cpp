@@ -4,6 +4,8 @@
 #include <atomic>
 #include <cstring>
 
+namespace pnxauth {
+
 namespace {
 
 std::atomic<uint32_t> g_sequence{10000};
@@ -92,3 +94,5 @@ int UdpPacket::Extract(UdpHeader* header, uint8_t* payload, size_t* payloadLengt
   if (payloadLength) *payloadLength = n;
   return 0;
 }
+
+}  // namespace pnxauth

@@ -5,6 +5,8 @@
 #include <cstddef>
 #include <cstdint>
 
+namespace pnxauth {
+
 // Header fields in host byte order.
 struct UdpHeader {
   uint32_t length = 0;  // payload length + 16
@@ -49,3 +51,5 @@ class UdpPacket {
   uint8_t buf_[kBufferSize] = {};
   size_t len_ = 0;
 };
+
+}  // namespace pnxauth

@@ -10,6 +10,8 @@
 #include "auth/engine/TripleDes.h"
 #include "auth/engine/UdpPacket.h"
 
+using namespace pnxauth;
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   UdpPacket packet;
   packet.Assign(data, size < 1023 ? size : 1023);

@@ -39,6 +39,8 @@ bool ReportProtocolAssert(const char* check, const char* file, int line) {
   return true;
 }
 
+namespace Vorn {
+
 bool WriteBytes(ACE_Message_Block& left, const void* bytes, size_t len) {
   if (!(left.space() >= len)) {
     ReportProtocolAssert("left.space() >= len", __FILE__, __LINE__);
@@ -135,3 +137,5 @@ void CopyWStringToFixedField(char16_t (&field)[11], const std::u16string& text) 
   std::memset(field, 0, sizeof field);
   if (chars) std::memcpy(field, text.data(), chars * 2);
 }
+
+}  // namespace Vorn

@@ -9,6 +9,8 @@
 #include <cstdint>
 #include <string>
 
+namespace Vorn {
+
 // Appends n bytes at the write position.
 bool WriteBytes(ACE_Message_Block& left, const void* bytes, size_t len);
 // Appends the first n bytes of the string's storage; n may include the terminating zero.
@@ -41,3 +43,5 @@ ACE_Message_Block* MakeWStringMessage(uint16_t command, const std::u16string& te
 // Copies a name into a 22-byte field of 11 UTF-16 units, zero-padded; a longer name is cut
 // to its first 11 characters.
 void CopyWStringToFixedField(char16_t (&field)[11], const std::u16string& text);
+
+}  // namespace Vorn

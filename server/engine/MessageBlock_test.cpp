@@ -13,6 +13,8 @@
 
 #include "server/engine/MessageBlock.h"
 
+namespace Vorn {
+
 namespace {
 
 struct BlockDeleter {
@@ -245,3 +247,5 @@ TEST_F(ErrorLogTest, UnwritableLogIsSkipped) {
   EXPECT_TRUE(ReadFixedRecord(v, b));
   EXPECT_EQ(v, 3);
 }
+
+}  // namespace Vorn

@@ -3,6 +3,8 @@
 
 #include <algorithm>
 
+namespace Vorn {
+
 bool UnpackRunLength(const uint8_t* data, size_t length, std::string& out, size_t maxOutput) {
   if (length == 0) return false;
   size_t limit = out.size() + std::min(maxOutput, out.max_size() - out.size());
@@ -57,3 +59,5 @@ void PackRunLength(const uint8_t* data, size_t length, std::string& out) {
   }
   EmitLiterals(data + pending, length - pending, out);
 }
+
+}  // namespace Vorn

@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <string>
 
+namespace Vorn {
+
 // Appends the unpacked bytes to out. Fails on empty input, on a run that reaches past the
 // input, and when the output would grow beyond maxOutput bytes (a hostile stream cannot make
 // it grow without bound). On failure out may hold a partial result.
@@ -14,3 +16,5 @@ bool UnpackRunLength(const uint8_t* data, size_t length, std::string& out,
 
 // Appends the packed form: runs of 3..127 equal bytes, literal runs of at most 127 bytes.
 void PackRunLength(const uint8_t* data, size_t length, std::string& out);
+
+}  // namespace Vorn

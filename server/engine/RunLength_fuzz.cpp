@@ -6,6 +6,8 @@
 
 #include "server/engine/RunLength.h"
 
+using namespace Vorn;
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string out;
   bool ok = UnpackRunLength(data, size, out, 1 << 16);

@@ -9,6 +9,8 @@
 #include "server/engine/RunLength.h"
 #include "server/engine/Scrambler.h"
 
+namespace Vorn {
+
 namespace {
 std::string Bytes(std::initializer_list<int> v) {
   std::string s;
@@ -118,3 +120,5 @@ TEST(Scrambler, EveryRangeStartsAtKeyPositionZero) {
   ScrambleRange(key, b, 1);
   EXPECT_EQ(b[0], 0x11);
 }
+
+}  // namespace Vorn

@@ -4,6 +4,8 @@
 
 #include <cstring>
 
+namespace Vorn {
+
 namespace {
 constexpr size_t kBlock = 64;
 
@@ -24,3 +26,5 @@ void ScrambleRange(const uint8_t (&key)[8], uint8_t* data, size_t length) {
   }
   for (; i < length; ++i) data[i] = ScrambleByte(data[i], key[i % 8]);
 }
+
+}  // namespace Vorn

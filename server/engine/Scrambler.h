@@ -5,5 +5,9 @@
 #include <cstddef>
 #include <cstdint>
 
+namespace Vorn {
+
 // Scrambles (or unscrambles) the range in place, starting at key position 0.
 void ScrambleRange(const uint8_t (&key)[8], uint8_t* data, size_t length);
+
+}  // namespace Vorn

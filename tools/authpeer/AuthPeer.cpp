@@ -42,8 +42,8 @@ void AppendField(std::vector<uint8_t>* p, const std::string& f) {
 }
 
 std::vector<uint8_t> Encipher(const std::vector<uint8_t>& plain, const std::string& keyText) {
-  TripleDes des;
-  KeyFromText(des, keyText.c_str(), TripleDes::kEncrypt);
+  pnxauth::TripleDes des;
+  pnxauth::KeyFromText(des, keyText.c_str(), pnxauth::TripleDes::kEncrypt);
   std::vector<uint8_t> out;
   int n = des.Process(plain.data(), plain.size(), &out);
   out.resize(n > 0 ? static_cast<size_t>(n) : 0);
@@ -51,8 +51,8 @@ std::vector<uint8_t> Encipher(const std::vector<uint8_t>& plain, const std::stri
 }
 
 std::vector<uint8_t> Decipher(const std::vector<uint8_t>& cipher, const std::string& keyText) {
-  TripleDes des;
-  KeyFromText(des, keyText.c_str(), TripleDes::kDecrypt);
+  pnxauth::TripleDes des;
+  pnxauth::KeyFromText(des, keyText.c_str(), pnxauth::TripleDes::kDecrypt);
   std::vector<uint8_t> out;
   int n = des.Process(cipher.data(), cipher.size(), &out);
   out.resize(n > 0 ? static_cast<size_t>(n) : 0);
@@ -72,7 +72,7 @@ std::string ContentOf(std::vector<std::string> record, const std::string& keyTex
   std::vector<uint8_t> plain;
   for (const auto& f : record) AppendField(&plain, f);
   auto c = Encipher(plain, keyText);
-  return Base64Encode(c.data(), c.size());
+  return pnxauth::Base64Encode(c.data(), c.size());
 }
 
 }  // namespace
@@ -163,9 +163,9 @@ void AuthPeer::Serve() {
     if (sock_->waitReadable(20) != plat::UdpSocket::Wait::Ready) continue;
     Request req;
     int n = sock_->recvFrom(buf.data(), buf.size(), &req.from);
-    if (n < static_cast<int>(UdpPacket::kHeaderSize)) continue;
-    req.header = UdpPacket::DecodeHeader(buf.data());
-    req.payload.assign(buf.begin() + UdpPacket::kHeaderSize, buf.begin() + n);
+    if (n < static_cast<int>(pnxauth::UdpPacket::kHeaderSize)) continue;
+    req.header = pnxauth::UdpPacket::DecodeHeader(buf.data());
+    req.payload.assign(buf.begin() + pnxauth::UdpPacket::kHeaderSize, buf.begin() + n);
     req.fields = SplitRequest(req.payload);
     Handle(req);
   }
@@ -208,23 +208,23 @@ void AuthPeer::Handle(const Request& req) {
       payload = Answer(req, &code);
     }
   }
-  std::vector<uint8_t> datagram(UdpPacket::kHeaderSize);
+  std::vector<uint8_t> datagram(pnxauth::UdpPacket::kHeaderSize);
   datagram.insert(datagram.end(), payload.begin(), payload.end());
   if (fault == Fault::OverLong) padTo = 1024;
   if (padTo > datagram.size()) datagram.resize(padTo, 0);
-  UdpHeader h;
+  pnxauth::UdpHeader h;
   h.length = static_cast<uint32_t>(datagram.size() - 4);
   h.msgCode = code;
   h.sequence = req.header.sequence;
   h.fixed1 = 1;
   h.fixed3 = 1;
-  UdpPacket::EncodeHeader(h, datagram.data());
+  pnxauth::UdpPacket::EncodeHeader(h, datagram.data());
   if (fault == Fault::ForeignPortFirst) {
-    std::vector<uint8_t> bogus(datagram.begin(), datagram.begin() + UdpPacket::kHeaderSize);
-    UdpHeader bh = h;
+    std::vector<uint8_t> bogus(datagram.begin(), datagram.begin() + pnxauth::UdpPacket::kHeaderSize);
+    pnxauth::UdpHeader bh = h;
     bh.msgCode = 0x4011;
     bh.length = 16 + 6;
-    UdpPacket::EncodeHeader(bh, bogus.data());
+    pnxauth::UdpPacket::EncodeHeader(bh, bogus.data());
     AppendField(&bogus, "bogus");
     foreign_->sendTo(bogus.data(), bogus.size(), req.from, &err);
     std::this_thread::sleep_for(std::chrono::milliseconds(30));
@@ -269,7 +269,7 @@ std::vector<uint8_t> AuthPeer::Answer(const Request& req, uint16_t* code) {
       Account* acc = findBySession(f[2], f[0]);
       if (!acc) return refuse(base + 0x11, "unknown session");
       std::string name = DecipherField(f[0], Reversed(f[2]));
-      if (DecipherField(f[1], Md5Hex(acc->password)) != name + Reversed(f[2])) {
+      if (DecipherField(f[1], pnxauth::Md5Hex(acc->password)) != name + Reversed(f[2])) {
         return refuse(base + 0x12, "wrong password");
       }
       *code = isNew ? acc->staticNewReply : acc->staticReply;
@@ -328,7 +328,7 @@ std::vector<uint8_t> AuthPeer::Answer(const Request& req, uint16_t* code) {
 
 std::string AuthPeer::DecipherField(const std::string& base64, const std::string& keyText) {
   std::vector<uint8_t> c;
-  Base64Decode(base64, &c);
+  pnxauth::Base64Decode(base64, &c);
   auto plain = Decipher(c, keyText);
   return std::string(plain.begin(), plain.end());
 }
@@ -346,7 +346,7 @@ AuthPeer::TokenView AuthPeer::DecodeToken(const std::string& xml, const std::str
   std::string signature = Between(xml, "<Signature>", "</Signature>");
   if (content.empty() || signature.empty()) return v;
   std::vector<uint8_t> c;
-  Base64Decode(content, &c);
+  pnxauth::Base64Decode(content, &c);
   auto plain = Decipher(c, keyText);
   std::string cur;
   for (uint8_t b : plain) {
@@ -363,8 +363,9 @@ AuthPeer::TokenView AuthPeer::DecodeToken(const std::string& xml, const std::str
   full.push_back(0);
   auto fullCipher = Encipher(full, keyText);
   std::vector<uint8_t> sig;
-  Base64Decode(signature, &sig);
-  v.signatureMatches = std::string(sig.begin(), sig.end()) == Md5Hex(fullCipher.data(), fullCipher.size());
+  pnxauth::Base64Decode(signature, &sig);
+  v.signatureMatches =
+      std::string(sig.begin(), sig.end()) == pnxauth::Md5Hex(fullCipher.data(), fullCipher.size());
   return v;
 }
 

@@ -70,7 +70,7 @@ enum class Fault {
 };
 
 struct Request {
-  UdpHeader header;
+  pnxauth::UdpHeader header;
   std::vector<uint8_t> payload;
   std::vector<std::string> fields;  // the payload split at its NULs
   plat::Ipv4Endpoint from;

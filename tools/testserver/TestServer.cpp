@@ -26,7 +26,7 @@ namespace {
 
 void Scramble(const uint8_t* key, std::string& bytes, size_t from, size_t count) {
   const auto& k = *reinterpret_cast<const uint8_t(*)[8]>(key);
-  ScrambleRange(k, reinterpret_cast<uint8_t*>(bytes.data()) + from, count);
+  Vorn::ScrambleRange(k, reinterpret_cast<uint8_t*>(bytes.data()) + from, count);
 }
 
 uint32_t ReadU32(const std::string& s, size_t at) {
@@ -50,7 +50,7 @@ std::string FrameServerMessage(uint16_t command, std::string_view payload, const
 std::string PackServerMessage(uint16_t innerCommand, std::string_view innerPayload) {
   std::string inner = FrameServerMessage(innerCommand, innerPayload, nullptr);
   std::string packed;
-  PackRunLength(reinterpret_cast<const uint8_t*>(inner.data()), inner.size(), packed);
+  Vorn::PackRunLength(reinterpret_cast<const uint8_t*>(inner.data()), inner.size(), packed);
   return packed;
 }
 

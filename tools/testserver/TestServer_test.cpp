@@ -38,8 +38,8 @@ class RawClient {
   void Send(uint16_t command, std::string payload, const uint8_t (&key)[8]) {
     MessageHeader h{command, static_cast<uint16_t>(payload.size())};
     std::string bytes(reinterpret_cast<char*>(&h), 4);
-    ScrambleRange(key, reinterpret_cast<uint8_t*>(bytes.data()), 4);
-    ScrambleRange(key, reinterpret_cast<uint8_t*>(payload.data()), payload.size());
+    Vorn::ScrambleRange(key, reinterpret_cast<uint8_t*>(bytes.data()), 4);
+    Vorn::ScrambleRange(key, reinterpret_cast<uint8_t*>(payload.data()), payload.size());
     bytes += payload;
     ASSERT_EQ(::send(fd_, bytes.data(), bytes.size(), 0), static_cast<ssize_t>(bytes.size()));
   }
@@ -65,7 +65,7 @@ class RawClient {
     if (!Read(8, hb)) return false;
     std::memcpy(&h, hb.data(), 8);
     if (!Read(h.length, payload)) return false;
-    if (h.command != 0) ScrambleRange(key, reinterpret_cast<uint8_t*>(payload.data()), payload.size());
+    if (h.command != 0) Vorn::ScrambleRange(key, reinterpret_cast<uint8_t*>(payload.data()), payload.size());
     return true;
   }
 
@@ -141,7 +141,7 @@ TEST(TestServer, PackedMessagesCarryTheInnerMessage) {
     ASSERT_TRUE(c.ReadMessage(h, p, cvn::kDefaultScramblerKey));
     EXPECT_EQ(h.command, pack == Pack::Command0 ? 0 : 19);
     std::string inner;
-    ASSERT_TRUE(UnpackRunLength(reinterpret_cast<const uint8_t*>(p.data()), p.size(), inner));
+    ASSERT_TRUE(Vorn::UnpackRunLength(reinterpret_cast<const uint8_t*>(p.data()), p.size(), inner));
     ASSERT_EQ(inner.size(), 8u + 43);
     ServerMessageHeader ih;
     std::memcpy(&ih, inner.data(), 8);

@@ -8,6 +8,8 @@
 #include "platform/core/Config.h"
 #include "tools/authpeer/AuthPeer.h"
 
+namespace pnxauth {
+
 namespace {
 
 TEST(SequenceCounter, FirstRequestOfTheProcessCarries10001) {
@@ -30,3 +32,5 @@ TEST(SequenceCounter, FirstRequestOfTheProcessCarries10001) {
 }
 
 }  // namespace
+
+}  // namespace pnxauth

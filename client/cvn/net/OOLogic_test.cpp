@@ -196,7 +196,7 @@ TEST(DispatchRoad, SendThreadWritesWhileTheMainThreadPumps) {
     std::thread sender([&] {
       for (int i = 0; i < kMessages; ++i) {
         int32_t n = i;
-        ACE_Message_Block* m = MakeMessage(cmd::kChatLine, 8, n);
+        ACE_Message_Block* m = Vorn::MakeMessage(cmd::kChatLine, 8, n);
         WriteFixedRecord(*m, int32_t{~i});
         handler.Send(m);
       }

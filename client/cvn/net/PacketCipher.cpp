@@ -47,7 +47,7 @@ void PacketCipher::CurrentKey(uint8_t (&key)[8]) const {
 void PacketCipher::Encipher(void* start, size_t length) const {
   uint8_t key[8];
   CurrentKey(key);
-  ScrambleRange(key, static_cast<uint8_t*>(start), length);
+  Vorn::ScrambleRange(key, static_cast<uint8_t*>(start), length);
 }
 
 void PacketCipher::Decipher(void* start, size_t length) const {

@@ -31,7 +31,7 @@ class Sink : public Vorn::LogicBase {
 // closed before the first input (a closed log writes nothing), so that its file is neither
 // written thousands of times nor taken for memory an input leaked.
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  GetHtmlLog().Close();
+  Vorn::GetHtmlLog().Close();
   return 0;
 }
 

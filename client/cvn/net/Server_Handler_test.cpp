@@ -103,7 +103,7 @@ TEST_F(Connection, DefaultKeyUntilLoginThenSessionKeyBothWays) {
   for (int i = 0; i < 8; ++i) GetPacketCipher().AddKeyCell();
   auto s = Open();
   uint8_t one = 1;
-  s->handler->Send(MakeMessage(cmd::kKeepAlive, 1, one));
+  s->handler->Send(Vorn::MakeMessage(cmd::kKeepAlive, 1, one));
   auto keepAlive = s->server->Expect(cmd::kKeepAlive);
   ASSERT_TRUE(keepAlive);
   EXPECT_FALSE(keepAlive->sessionKey);
@@ -113,8 +113,8 @@ TEST_F(Connection, DefaultKeyUntilLoginThenSessionKeyBothWays) {
 
   // The login goes out with the default key; everything after it uses the session key.
   std::string body = LoginBody("tester");
-  ACE_Message_Block* login = MakeMessageBlock(cmd::kLogin, static_cast<uint16_t>(body.size()));
-  WriteBytes(*login, body.data(), body.size());
+  ACE_Message_Block* login = Vorn::MakeMessageBlock(cmd::kLogin, static_cast<uint16_t>(body.size()));
+  Vorn::WriteBytes(*login, body.data(), body.size());
   s->handler->Send(login);
   GetPacketCipher().DeriveKey("tester", "tester");
   auto loginSeen = s->server->Expect(cmd::kLogin);
@@ -123,7 +123,7 @@ TEST_F(Connection, DefaultKeyUntilLoginThenSessionKeyBothWays) {
   EXPECT_EQ(loginSeen->payload, body);
   s->server->Send(cmd::kNotice, "after");
   int32_t v = 1;
-  s->handler->Send(MakeMessage(cmd::kRequestDesigns, 4, v));
+  s->handler->Send(Vorn::MakeMessage(cmd::kRequestDesigns, 4, v));
   auto designs = s->server->Expect(cmd::kRequestDesigns);
   ASSERT_TRUE(designs);
   EXPECT_TRUE(designs->sessionKey);
@@ -190,7 +190,7 @@ TEST_F(Connection, QuietDisconnectThenReconnectWithTheSameHandler) {
   EXPECT_TRUE(receiver_.IsConnected());
   EXPECT_EQ(receiver_.opened(), 2);
   uint8_t one = 1;
-  handler_->Send(MakeMessage(cmd::kKeepAlive, 1, one));
+  handler_->Send(Vorn::MakeMessage(cmd::kKeepAlive, 1, one));
   auto seen = receiver_.WaitFor(1);
   ASSERT_EQ(seen.size(), 1u);  // no closing notice for the quiet disconnect
   EXPECT_EQ(seen[0].command, cmd::kKeepAlive);
@@ -212,7 +212,7 @@ TEST_F(Connection, RefusedConnectFailsAndSendAfterCloseGivesUpTheBlock) {
   s->receiver.WaitFor(1);
   uint8_t one = 1;
   // The queue is shut down: the put is retried a few times, logged and the block released.
-  EXPECT_EQ(s->handler->Send(MakeMessage(cmd::kKeepAlive, 1, one)), -1);
+  EXPECT_EQ(s->handler->Send(Vorn::MakeMessage(cmd::kKeepAlive, 1, one)), -1);
   EXPECT_EQ(log.Count(u"Send Error: Put -1:"), static_cast<size_t>(Vorn::kSendRetries - 1));
 }
 

@@ -9,7 +9,7 @@
 #include "platform/shell/Shell.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static TempProgramDir prog;
+  static Vorn::TempProgramDir prog;
   static Vorn::testing::SceneDevice dev(16, 16, 16);
   plat::setMessageBoxEcho(false);
   Vorn::testing::MemoryFiles files;

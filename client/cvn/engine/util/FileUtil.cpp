@@ -11,6 +11,8 @@
 #include "platform/fs/PathMap.h"
 #include "platform/text/LocalTime.h"
 
+namespace Vorn {
+
 namespace {
 
 constexpr size_t kSha1Block = 16384;
@@ -206,3 +208,5 @@ int FileSha1(const char* path, uint8_t digest[20]) {
   std::fclose(file);
   return 1;
 }
+
+}  // namespace Vorn

@@ -12,6 +12,8 @@
 #include <string_view>
 #include <vector>
 
+namespace Vorn {
+
 // Size of the fixed path buffers that the in-place helpers work on.
 constexpr size_t kPathBufferSize = 266;
 
@@ -81,3 +83,5 @@ int FileSha1(const char* path, uint8_t digest[20]);
 // The SHA-1 of the rest of an open file, read in blocks of 16384 bytes. A read error is
 // reported as "Read error" on the standard error stream.
 void Sha1OfStream(std::FILE* file, uint8_t digest[20]);
+
+}  // namespace Vorn

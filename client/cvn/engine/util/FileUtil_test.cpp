@@ -11,6 +11,8 @@
 #include "client/cvn/engine/util/testing/TempProgramDir.h"
 #include "platform/core/Config.h"
 
+namespace Vorn {
+
 namespace {
 
 std::string Hex(const uint8_t* d) {
@@ -214,3 +216,5 @@ TEST(Digest, StreamDigestCoversTheRestOfTheFile) {
 }
 
 }  // namespace
+
+}  // namespace Vorn

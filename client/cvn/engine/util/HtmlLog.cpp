@@ -11,6 +11,8 @@
 #include "platform/text/CodePage.h"
 #include "platform/text/Format.h"
 
+namespace Vorn {
+
 namespace {
 
 constexpr std::u16string_view kBlue = u"<font face=\"Arial\" size=\"2\" color=\"#0000FF\">";
@@ -141,3 +143,5 @@ ProfileScope::~ProfileScope() {
   const uint32_t ticks = plat::clock().millis() - startMs_;
   RecordProfileSample(name_, ticks / 1000.0);
 }
+
+}  // namespace Vorn

@@ -13,6 +13,8 @@
 #include <string>
 #include <string_view>
 
+namespace Vorn {
+
 class HtmlLog {
  public:
   // Opens program folder + "\Log.htm" (truncating it) and writes the header.
@@ -73,3 +75,5 @@ class ProfileScope {
   std::string name_;
   uint32_t startMs_;
 };
+
+}  // namespace Vorn

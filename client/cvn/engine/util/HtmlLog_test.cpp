@@ -12,6 +12,8 @@
 #include "platform/core/Config.h"
 #include "platform/shell/Shell.h"
 
+namespace Vorn {
+
 namespace {
 
 const std::string kHeaderUtf8 =
@@ -179,3 +181,5 @@ TEST(ProfileStats, ScopeRecordsElapsedClockTime) {
 }
 
 }  // namespace
+
+}  // namespace Vorn

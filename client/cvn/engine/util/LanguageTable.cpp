@@ -7,6 +7,8 @@
 #include "client/cvn/engine/util/StringUtil.h"
 #include "platform/text/Numbers.h"
 
+namespace Vorn {
+
 namespace {
 
 constexpr int kTextSize = 512;  // a text holds at most 511 characters
@@ -130,3 +132,5 @@ void LoadLanguageFromSettings() {
     GetLanguageTable().Load(ReadSetting(Setting::kLanguageSecond));
   }
 }
+
+}  // namespace Vorn

@@ -12,6 +12,8 @@
 #include <string>
 #include <string_view>
 
+namespace Vorn {
+
 // The value of a missing key.
 inline constexpr std::u16string_view kMissingText = u"E_rr_oR";
 
@@ -46,3 +48,5 @@ LanguageTable& GetLanguageTable();
 // writes it back into the key; any other value loads the key read again with the default
 // "ENG".
 void LoadLanguageFromSettings();
+
+}  // namespace Vorn

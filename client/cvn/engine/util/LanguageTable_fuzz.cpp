@@ -8,6 +8,8 @@
 #include "client/cvn/engine/util/LanguageTable.h"
 #include "client/cvn/engine/util/testing/TempProgramDir.h"
 
+using namespace Vorn;
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static TempProgramDir dir;  // one program folder for the whole run
   dir.write("Lng/ENG.ini", "[lng]\nb=english b\nz=LNG(a)\n");

@@ -11,6 +11,8 @@
 #include "platform/core/Config.h"
 #include "platform/core/Utf.h"
 
+namespace Vorn {
+
 namespace {
 
 class LanguageTableTest : public ::testing::Test {
@@ -203,3 +205,5 @@ TEST_F(LanguageTableTest, StartUpChoiceFromTheSettings) {
 }
 
 }  // namespace
+
+}  // namespace Vorn

@@ -5,6 +5,8 @@
 #include "platform/fs/Profile.h"
 #include "platform/text/Numbers.h"
 
+namespace Vorn {
+
 namespace {
 
 constexpr int kSettingValueSize = 256;  // values of "setting.ini": at most 255 characters
@@ -53,3 +55,5 @@ std::u16string ReadSetting(const SettingKey& k) {
 int ReadSettingInt(const SettingKey& k) {
   return ReadSettingInt(k.section, k.key, k.def);
 }
+
+}  // namespace Vorn

@@ -11,6 +11,8 @@
 #include <string>
 #include <string_view>
 
+namespace Vorn {
+
 // The value of section/key (at most size - 1 characters), or the default when the key or
 // the file is missing. A size below 1 gives the empty text.
 std::u16string ReadIniString(std::u16string_view section, std::u16string_view key, std::u16string_view def,
@@ -93,3 +95,5 @@ inline constexpr std::array<SettingKey, 28> kInputBindings{{
     {u"Input", u"Start2", u"JoyB11"},
 }};
 }  // namespace Setting
+
+}  // namespace Vorn

@@ -10,6 +10,8 @@
 #include "client/cvn/engine/util/testing/TempProgramDir.h"
 #include "platform/text/Numbers.h"
 
+using namespace Vorn;
+
 namespace {
 
 // One key of each section, numbers and texts: every read parses the whole file, so more

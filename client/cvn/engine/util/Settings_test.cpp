@@ -7,6 +7,8 @@
 #include "client/cvn/engine/util/testing/TempProgramDir.h"
 #include "platform/text/Numbers.h"
 
+namespace Vorn {
+
 namespace {
 
 std::vector<SettingKey> AllKeys() {
@@ -180,3 +182,5 @@ TEST(IniFiles, NameRuleAndBufferSize) {
 }
 
 }  // namespace
+
+}  // namespace Vorn

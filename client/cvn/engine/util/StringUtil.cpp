@@ -11,6 +11,8 @@
 #include "platform/text/LocalTime.h"
 #include "platform/text/MsvcRand.h"
 
+namespace Vorn {
+
 namespace {
 
 // The classic star-backtracking matcher. A position at the end of a view reads as the
@@ -324,3 +326,5 @@ float RandomFloat(float a, float b) {
   const int r = plat::rand();
   return lower + float(r) / 32767.0f * (upper - lower);
 }
+
+}  // namespace Vorn

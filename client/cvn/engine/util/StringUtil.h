@@ -11,6 +11,8 @@
 #include <string_view>
 #include <vector>
 
+namespace Vorn {
+
 // ---- Matching and validation ----
 
 // Whole-text match: "*" matches any run of characters (also none), "?" any one
@@ -85,3 +87,5 @@ void SeedRandom();
 int RandomInt(int a, int b);
 // lower + r / 32767 x (upper - lower).
 float RandomFloat(float a, float b);
+
+}  // namespace Vorn

@@ -13,6 +13,8 @@
 #include "platform/core/Utf.h"
 #include "platform/text/MsvcRand.h"
 
+namespace Vorn {
+
 namespace {
 
 std::u16string W(const char* utf8) {
@@ -305,3 +307,5 @@ TEST(Random, FollowsTheGeneratorFormulas) {
 }
 
 }  // namespace
+
+}  // namespace Vorn

@@ -8,7 +8,7 @@
 namespace records {
 
 void NetRequestChannel::SendRequest(uint16_t command, int32_t key) {
-  if (handler_) handler_->Send(MakeMessage(command, 4, key));
+  if (handler_) handler_->Send(Vorn::MakeMessage(command, 4, key));
 }
 
 void NetRequestChannel::DispatchReplies(uint16_t replyCode) {

@@ -38,7 +38,7 @@ std::vector<RankingEntry> ReadRanking(ACE_Message_Block& b) {
     InitFixedRecord(e.member);
     ReadFixedRecord(e.member, b);
     e.value = 0;
-    ReadBytes(b, &e.value, 8);
+    Vorn::ReadBytes(b, &e.value, 8);
   }
   return out;
 }
@@ -95,7 +95,7 @@ std::vector<std::u16string> ReadRoundTips(ACE_Message_Block& b) {
     b.rd_ptr(4);
     if (n < 0 || static_cast<size_t>(n) > b.length()) break;
     std::u16string text;
-    ReadWString(b, text, static_cast<size_t>(n));
+    Vorn::ReadWString(b, text, static_cast<size_t>(n));
     tips.push_back(std::move(text));
   }
   return tips;

@@ -11,7 +11,7 @@
 #include "platform/core/Process.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static TempProgramDir dir;
+  static Vorn::TempProgramDir dir;
   const std::string_view bytes(reinterpret_cast<const char*>(data), size);
   dir.write("Data/A.txt", "a file the list may name");
   plat::ExitTrap trap;

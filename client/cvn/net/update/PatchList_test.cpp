@@ -119,7 +119,7 @@ TEST(PatchListUrls, DownloadUrlsFollowTheListNames) {
   EXPECT_EQ(UrlFolder("http://h/kto2/gamefiles/update.lst"), base);
 
   // The update host is a setting, with the built-in host as its default.
-  TempProgramDir dir;
+  Vorn::TempProgramDir dir;
   EXPECT_EQ(GetUpdateListUrl(), std::string(cvn::kDefaultUpdateHost) + "/kto2/gamefiles/update.lst");
   dir.write("setting.ini", "[Options]\r\nUpdateHost=http://127.0.0.1:8080/\r\n");
   EXPECT_EQ(GetUpdateListUrl(), "http://127.0.0.1:8080/kto2/gamefiles/update.lst");

@@ -32,33 +32,33 @@ bool Rename(std::u16string_view from, std::u16string_view to) {
   return plat::files::rename(from, to);
 }
 bool CreateFolderPath(std::u16string_view folder) {
-  return ::CreateFolderPath(folder);
+  return Vorn::CreateFolderPath(folder);
 }
 
 bool FileSha1(std::u16string_view path, uint8_t digest[20]) {
-  return ::FileSha1(WideToNarrow(path).c_str(), digest) == 1;
+  return Vorn::FileSha1(Vorn::WideToNarrow(path).c_str(), digest) == 1;
 }
 
 std::u16string ProgramDir() {
-  return GetProgramDir();
+  return Vorn::GetProgramDir();
 }
 
 std::string ToAnsi(std::u16string_view text) {
-  return WideToNarrow(text);
+  return Vorn::WideToNarrow(text);
 }
 std::u16string FromAnsi(std::string_view text) {
-  return AnsiToWide(text);
+  return Vorn::AnsiToWide(text);
 }
 bool WildcardMatch(std::u16string_view text, std::u16string_view pattern) {
-  return ::WildcardMatch(text, pattern);
+  return Vorn::WildcardMatch(text, pattern);
 }
 
 std::u16string LangText(std::u16string_view key) {
-  return GetLanguageTable().GetText(key);
+  return Vorn::GetLanguageTable().GetText(key);
 }
 
 void ShowErrorBox(std::u16string_view text, std::u16string_view caption) {
-  ::ShowErrorBox(text, caption);
+  Vorn::ShowErrorBox(text, caption);
 }
 
 void Post(std::u16string_view name, std::u16string_view argument, bool immediate) {
@@ -66,7 +66,7 @@ void Post(std::u16string_view name, std::u16string_view argument, bool immediate
 }
 
 std::u16string ReadSetting(std::u16string_view section, std::u16string_view key, std::u16string_view def) {
-  return ::ReadSetting(section, key, def);
+  return Vorn::ReadSetting(section, key, def);
 }
 
 bool AddFromArchive(std::u16string_view path) {

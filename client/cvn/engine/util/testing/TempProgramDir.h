@@ -13,6 +13,8 @@
 #include "client/cvn/engine/util/FileUtil.h"
 #include "platform/fs/PathMap.h"
 
+namespace Vorn {
+
 class TempProgramDir {
  public:
   TempProgramDir() {
@@ -52,3 +54,5 @@ class TempProgramDir {
   std::filesystem::path host_;
   std::u16string win_;
 };
+
+}  // namespace Vorn

@@ -55,7 +55,7 @@ class ProgramFolder {
                             "DownloadErr_03", "DownloadErrTtl"})
       text += std::string(key) + "=" + key + "\n";
     dir_.write("Lng/ENG.ini", text);
-    GetLanguageTable().Load(u"ENG");
+    Vorn::GetLanguageTable().Load(u"ENG");
     plat::clearMessageBoxes();
     plat::setMessageBoxEcho(false);
     EXPECT_TRUE(Vorn::GetzPak().Open(win() + u"\\cvn"));
@@ -66,7 +66,7 @@ class ProgramFolder {
   std::filesystem::path operator/(const std::string& rel) const { return dir_.host() / rel; }
 
  private:
-  TempProgramDir dir_;
+  Vorn::TempProgramDir dir_;
 };
 
 // Records the named events it registered for, in delivery order.

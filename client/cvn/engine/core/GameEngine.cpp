@@ -40,7 +40,6 @@ struct EngineState {
   std::string crashReportTitle;
   IPNLMIEClient* servicePanel = nullptr;
   CJoy* joystick = nullptr;
-  bool joystickStored = false;
 };
 
 EngineState& State() {
@@ -191,8 +190,7 @@ bool GameEngine::InstallInput() {
   if (!add(u"Mouse")) return false;
   if (!add(u"Joy")) {
     // The input service deleted the joystick; from now on there is none.
-    st.joystick = nullptr;
-    st.joystickStored = true;
+    SetJoy(nullptr);
   }
   if (seams.createSound) seams.createSound();
 
@@ -284,13 +282,12 @@ void GameEngine::PostRenderHook(int) {
   if (GetEngineSeams().overlayRender) GetEngineSeams().overlayRender();
 }
 
-CJoy* GameEngine::GetJoy(CJoy* joystick) {
-  EngineState& st = State();
-  if (!st.joystickStored) {
-    st.joystick = joystick;
-    st.joystickStored = true;
-  }
-  return st.joystick;
+void GameEngine::SetJoy(CJoy* joystick) {
+  State().joystick = joystick;
+}
+
+CJoy* GameEngine::GetJoy() {
+  return State().joystick;
 }
 
 void GameEngine::DeleteSound() {

@@ -73,7 +73,10 @@ class GameEngine : public EventBase {
 
   static int CrashReportFiles(void* report);
   static void PostRenderHook(int unused);
-  static CJoy* GetJoy(CJoy* joystick);
+  // The process-wide joystick controller: installed by the input installation, null once
+  // its registration failed.
+  static void SetJoy(CJoy* joystick);
+  static CJoy* GetJoy();
   static void DeleteSound();
   static intptr_t WindowProc(plat::WinId win, uint32_t msg, uintptr_t wParam, intptr_t lParam);
 

@@ -304,19 +304,25 @@ TEST_F(EngineTest, FailedInputInstallationsReportFailureButAMissingJoystickDoesN
   struct Case {
     const char* failing;
     bool result;
-  } cases[] = {{"init", false}, {"Keyboard", false}, {"Mouse", false}, {"Joy", true}, {"", true}};
+    bool joystick;  // a joystick is installed afterwards
+  } cases[] = {{"init", false, false},
+               {"Keyboard", false, true},
+               {"Mouse", false, true},
+               {"Joy", true, false},
+               {"", true, true}};
+  int joy = 1;
+  auto* stick = reinterpret_cast<CJoy*>(&joy);
   for (const auto& c : cases) {
     testing::ResetEngineProcessState();
     std::string failing = c.failing;
     GetEngineSeams().initInput = [&](plat::WinId) { return failing != "init"; };
+    GetEngineSeams().createControllers = [&] { GameEngine::SetJoy(stick); };
     GetEngineSeams().addController = [&](const std::u16string& name) {
       return std::string(name.begin(), name.end()) != failing;
     };
     GameEngine e(u"1.20");
     EXPECT_EQ(e.InstallInput(), c.result) << c.failing;
-    int joy = 1;
-    auto* stick = reinterpret_cast<CJoy*>(&joy);
-    EXPECT_EQ(GameEngine::GetJoy(stick) == nullptr, failing == "Joy") << c.failing;
+    EXPECT_EQ(GameEngine::GetJoy(), c.joystick ? stick : nullptr) << c.failing;
   }
 }
 

@@ -34,8 +34,8 @@ void InstallInputSeams() {
     p.mouse = std::make_unique<CMouse>();
     p.joy = std::make_unique<CJoy>();
     SetKeyboard(p.keyboard.get());
-    GetMouse(p.mouse.get());
-    GameEngine::GetJoy(p.joy.get());
+    SetMouse(p.mouse.get());
+    GameEngine::SetJoy(p.joy.get());
   };
   s.addController = [](const std::u16string& name) {
     Pending& p = pending();
@@ -45,7 +45,7 @@ void InstallInputSeams() {
       if (!ok) SetKeyboard(nullptr);
     } else if (name == u"Mouse") {
       ok = GetInput().AddController(name, std::move(p.mouse));
-      if (!ok) ResetMouseAccessor(), GetMouse(nullptr);
+      if (!ok) SetMouse(nullptr);
     } else if (name == u"Joy") {
       ok = GetInput().AddController(name, std::move(p.joy));  // the engine forgets a failed one
     }

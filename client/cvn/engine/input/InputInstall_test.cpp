@@ -35,7 +35,7 @@ class Collect : public EventBase {
 TEST(InputInstall, KeysAndClicksReachTheirEventsThroughTheEngine) {
   const std::u16string savedFolder = plat::currentFolder();
   testing::ResetEngineProcessState();
-  ResetMouseAccessor();
+  SetMouse(nullptr);
   GetEngineSeams() = EngineSeams{};
   plat::clearMessageBoxes();
   TempProgramDir prog;
@@ -56,7 +56,7 @@ TEST(InputInstall, KeysAndClicksReachTheirEventsThroughTheEngine) {
     ASSERT_TRUE(engine.InstallInput());
     EXPECT_NE(GetKeyboard(), nullptr);
     EXPECT_NE(GetMouse(), nullptr);
-    EXPECT_EQ(GameEngine::GetJoy(nullptr), nullptr);  // no game controller attached
+    EXPECT_EQ(GameEngine::GetJoy(), nullptr);  // no game controller attached
     EXPECT_NE(GetSound(), nullptr);
     EXPECT_EQ(GetInput().ControllerCount(), 2u);
 
@@ -74,7 +74,7 @@ TEST(InputInstall, KeysAndClicksReachTheirEventsThroughTheEngine) {
   GetInput().Free();
   DeleteSound();
   SetKeyboard(nullptr);
-  ResetMouseAccessor();
+  SetMouse(nullptr);
   GetSceneManager().GetRoot().RemoveAllChildren();
   GetSceneManager().RemoveSprite(u"Mouse");
   GetEngineSeams() = EngineSeams{};

@@ -2,7 +2,7 @@
 // [Input] Joystick in buffered mode and, once per idle pass, turns its buffered changes
 // into queued named events: 32 buttons ("JoyPress", "JoyB<n> Down", "JoyB<n> Up") and the
 // X and Y axes in three zones ("JoyX", "JoyXR", "JoyXC", ...). The engine root keeps the
-// process-wide one (GameEngine::GetJoy).
+// process-wide one (GameEngine::SetJoy / GetJoy).
 #pragma once
 
 #include <cstdint>

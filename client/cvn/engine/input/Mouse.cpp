@@ -16,13 +16,9 @@ std::function<MSprite*()>& cursorFactory() {
   return f;
 }
 
-struct MouseSlot {
-  CMouse* mouse = nullptr;
-  bool stored = false;
-};
-MouseSlot& slot() {
-  static MouseSlot s;
-  return s;
+CMouse*& installed() {
+  static CMouse* mouse = nullptr;
+  return mouse;
 }
 
 void Post(const std::u16string& name) {
@@ -179,17 +175,12 @@ void CMouse::ClearMouseFilter() {
   filter_.clear();
 }
 
-CMouse* GetMouse(CMouse* mouse) {
-  MouseSlot& s = slot();
-  if (!s.stored) {
-    s.mouse = mouse;
-    s.stored = true;
-  }
-  return s.mouse;
+void SetMouse(CMouse* mouse) {
+  installed() = mouse;
 }
 
-void ResetMouseAccessor() {
-  slot() = MouseSlot{};
+CMouse* GetMouse() {
+  return installed();
 }
 
 }  // namespace Vorn

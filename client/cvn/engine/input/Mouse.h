@@ -55,10 +55,9 @@ class CMouse : public Controller {
   plat::WinId window_ = 0;
 };
 
-// The process-wide mouse controller: the first call stores its argument; later calls
-// ignore theirs and return the stored controller.
-CMouse* GetMouse(CMouse* mouse = nullptr);
-// Forgets the stored controller (the engine's input installation failed; tests).
-void ResetMouseAccessor();
+// The process-wide mouse controller. The engine's input installation installs it (null
+// uninstalls it, as when its registration failed); GetMouse returns it, or null.
+void SetMouse(CMouse* mouse);
+CMouse* GetMouse();
 
 }  // namespace Vorn

@@ -63,7 +63,7 @@ void BM_ReactorToReceiver(benchmark::State& state) {
   reactorThread.Start();
   Counter counter;
   counter.RegisterCommand(kCommand);
-  Vorn::Server_Handler handler(&Vorn::GetOOLogic(), &reactor);
+  Vorn::Server_Handler handler(Vorn::GetOOLogic(), &reactor);
   if (handler.Connect(ACE_INET_Addr(server.port(), server.address().c_str())) != 0) {
     state.SkipWithError("connect failed");
     return;

@@ -187,7 +187,7 @@ TEST(DispatchRoad, SendThreadWritesWhileTheMainThreadPumps) {
     ++shortReads;
   };
   {
-    Vorn::Server_Handler handler(&GetOOLogic(), &reactor);
+    Vorn::Server_Handler handler(GetOOLogic(), &reactor);
     ASSERT_EQ(handler.Connect(Vorn::testing::AddressOf(server)), 0);
     EXPECT_EQ(receiver.connected, 1);
 

@@ -12,6 +12,8 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <string>
@@ -37,10 +39,15 @@ void Release(ACE_Message_Block* block) {
 
 }  // namespace
 
-Server_Handler::Server_Handler(LogicBase* receiver, ACE_Reactor* reactor)
-    : Base(nullptr, nullptr, reactor), receiver_(receiver) {
+Server_Handler::Server_Handler(LogicBase& receiver, ACE_Reactor* reactor)
+    : Base(nullptr, nullptr, reactor), receiver_(&receiver) {
   receiver_->connection_ = this;
   connector_ = std::make_unique<Connector>(this, reactor);
+}
+
+Server_Handler::Server_Handler() : receiver_(nullptr) {
+  std::fputs("Server_Handler: made without a receiver\n", stderr);
+  std::abort();
 }
 
 Server_Handler::~Server_Handler() {

@@ -37,9 +37,7 @@ class Server_Handler : public ACE_Svc_Handler<ACE_SOCK_Stream, ACE_MT_SYNCH> {
  public:
   using Base = ACE_Svc_Handler<ACE_SOCK_Stream, ACE_MT_SYNCH>;
 
-  // The receiver must be given; the default exists only because the connector's factory hook
-  // needs one, and the connector never uses it (it always connects this handler).
-  explicit Server_Handler(LogicBase* receiver = nullptr, ACE_Reactor* reactor = ACE_Reactor::instance());
+  explicit Server_Handler(LogicBase& receiver, ACE_Reactor* reactor = ACE_Reactor::instance());
   ~Server_Handler() override;
 
   // Connects synchronously; on success `open` has run before this returns. 0 or -1.
@@ -62,11 +60,17 @@ class Server_Handler : public ACE_Svc_Handler<ACE_SOCK_Stream, ACE_MT_SYNCH> {
 
   virtual void Disconnect(bool notify);
 
-  LogicBase* Receiver() const { return receiver_; }
+  LogicBase& Receiver() const { return *receiver_; }
   // Shortens the wait for the rest of a begun message (tests of a stalling server).
   void SetMessageStallTimeout(const ACE_Time_Value& timeout) { stall_ = timeout; }
 
  private:
+  // ACE's connector template names a default constructor for its stock factory. The
+  // handler's own connector replaces that factory and never makes a handler, so this one
+  // is out of everybody else's reach and ends the process if it is ever called.
+  friend class ACE_Connector<Server_Handler, ACE_SOCK_Connector>;
+  Server_Handler();
+
   // Reads exactly n bytes; false on end of stream, error or a stall.
   bool ReadExactly(char* into, size_t n);
   int ReadFailed(ACE_Message_Block* block);

@@ -53,7 +53,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   auto reactor = Vorn::MakeClientReactor();
   Sink sink;
   {
-    Vorn::Server_Handler handler(&sink, reactor.get());
+    Vorn::Server_Handler handler(sink, reactor.get());
     handler.peer().set_handle(sv[0]);
     if (handler.open(nullptr) == 0) {
       for (int calls = 0; calls < 100000; ++calls)

@@ -59,7 +59,7 @@ class Connection : public ::testing::Test {
     s->server = std::make_unique<TestServer>(options);
     EXPECT_TRUE(s->server->SetScenario(scenario, std::move(script)));
     EXPECT_TRUE(s->server->Start());
-    s->handler = std::make_unique<Vorn::Server_Handler>(&s->receiver, &reactor_);
+    s->handler = std::make_unique<Vorn::Server_Handler>(s->receiver, &reactor_);
     s->handler->SetMessageStallTimeout(stall);
     EXPECT_EQ(s->handler->Connect(Vorn::testing::AddressOf(*s->server)), 0);
     EXPECT_TRUE(s->server->WaitForConnections(1));
@@ -203,7 +203,7 @@ TEST_F(Connection, RefusedConnectFailsAndSendAfterCloseGivesUpTheBlock) {
   ACE_INET_Addr nobody = Vorn::testing::AddressOf(probe);
   probe.Stop();
   Recorder receiver;
-  Vorn::Server_Handler handler(&receiver, &reactor_);
+  Vorn::Server_Handler handler(receiver, &reactor_);
   EXPECT_EQ(handler.Connect(nobody), -1);
   EXPECT_FALSE(receiver.IsConnected());
 

@@ -79,7 +79,7 @@ class Loopback : public ::testing::Test {
     ASSERT_TRUE(reactorThread.Start());
     ASSERT_TRUE(server.SetScenario("accept"));
     ASSERT_TRUE(server.Start());
-    handler = std::make_unique<Vorn::Server_Handler>(&Vorn::GetOOLogic(), &reactor);
+    handler = std::make_unique<Vorn::Server_Handler>(Vorn::GetOOLogic(), &reactor);
     ASSERT_EQ(handler->Connect(Vorn::testing::AddressOf(server)), 0);
     ASSERT_TRUE(server.WaitForClient());
   }

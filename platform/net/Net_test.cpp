@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <thread>
 
 #include "platform/net/AutoResetEvent.h"
@@ -70,6 +71,13 @@ TEST(LocalIdentity, TextsHaveTheirFormsOrAreEmpty) {
     for (int i = 2; i < 17; i += 3) EXPECT_EQ(mac[i], '-') << mac;
     for (char c : mac) EXPECT_FALSE(c >= 'a' && c <= 'f') << mac;
   }
+  // The text and the bytes come from one look-up; without an adapter the bytes stay as they were.
+  uint8_t address[6] = {1, 2, 3, 4, 5, 6};
+  ASSERT_EQ(firstAdapterAddress(address), 0);
+  char text[18];
+  std::snprintf(text, sizeof text, "%02X-%02X-%02X-%02X-%02X-%02X", address[0], address[1], address[2],
+                address[3], address[4], address[5]);
+  EXPECT_EQ(mac.empty() ? std::string("01-02-03-04-05-06") : mac, text);
 }
 
 TEST(AutoResetEvent, StartsSetWakesOnceAndClearsItself) {

@@ -14,6 +14,7 @@
 #include <cerrno>
 #include <cstdio>
 
+#include <array>
 #include <climits>
 #include <cstring>
 #include <map>
@@ -186,26 +187,34 @@ std::string localIpv4Text() {
   return a ? ipv4Text(*a) : std::string();
 }
 
-std::string firstAdapterMac() {
+int firstAdapterAddress(uint8_t (&out)[6]) {
   ifaddrs* list = nullptr;
-  if (::getifaddrs(&list) != 0) return {};
-  // Adapters in the order of their interface index, as the system numbers them.
-  std::map<unsigned, std::string> byIndex;
+  if (::getifaddrs(&list) != 0) return -1;
+  // Adapters in the order of their interface index, as the system numbers them; the
+  // loopback and adapters without a six-byte address other than zero do not count.
+  std::map<unsigned, std::array<uint8_t, 6>> byIndex;
   for (ifaddrs* p = list; p; p = p->ifa_next) {
     if (!p->ifa_addr || p->ifa_addr->sa_family != AF_PACKET) continue;
     if (p->ifa_flags & IFF_LOOPBACK) continue;
     auto* ll = reinterpret_cast<sockaddr_ll*>(p->ifa_addr);
     if (ll->sll_halen != 6) continue;
-    bool allZero = true;
-    for (int i = 0; i < 6; ++i) allZero = allZero && ll->sll_addr[i] == 0;
-    if (allZero) continue;
-    char text[32];
-    std::snprintf(text, sizeof text, "%02X-%02X-%02X-%02X-%02X-%02X", ll->sll_addr[0], ll->sll_addr[1],
-                  ll->sll_addr[2], ll->sll_addr[3], ll->sll_addr[4], ll->sll_addr[5]);
-    byIndex.emplace(static_cast<unsigned>(ll->sll_ifindex), text);
+    std::array<uint8_t, 6> a;
+    std::memcpy(a.data(), ll->sll_addr, 6);
+    if (a == std::array<uint8_t, 6>{}) continue;
+    byIndex.emplace(static_cast<unsigned>(ll->sll_ifindex), a);
   }
   ::freeifaddrs(list);
-  return byIndex.empty() ? std::string() : byIndex.begin()->second;
+  if (!byIndex.empty()) std::memcpy(out, byIndex.begin()->second.data(), 6);
+  return 0;
+}
+
+std::string firstAdapterMac() {
+  uint8_t a[6] = {};
+  static constexpr uint8_t kNone[6] = {};
+  if (firstAdapterAddress(a) != 0 || std::memcmp(a, kNone, 6) == 0) return {};
+  char text[32];
+  std::snprintf(text, sizeof text, "%02X-%02X-%02X-%02X-%02X-%02X", a[0], a[1], a[2], a[3], a[4], a[5]);
+  return text;
 }
 
 }  // namespace plat

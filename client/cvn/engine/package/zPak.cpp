@@ -191,15 +191,21 @@ bool zPak::LoadIndexLocked() {
     UnscrambleName(e);
     if (e.deleted == 1) continue;
     std::string name = e.Name();
+    if (!RangeInside(e, dataSize)) {
+      // A record whose content is not (or no longer) in the data file is left out, and an
+      // earlier record of the name stays in force.
+      GetHtmlLog().ErrorText(u"<li>zPak index record " + IntToWString(static_cast<int>(i + 1)) + u" (byte " +
+                             AnsiToWide(std::to_string(at)) + u") " + AnsiToWide(name) +
+                             u" lies outside the data file and is left out");
+      continue;
+    }
     auto earlier = entries_.find(name);
     if (earlier != entries_.end()) {
       // Two live records for one name: the one appended last wins.
       MarkDeletedLocked(name);
     }
-    if (RangeInside(e, dataSize)) {
-      indexOffsets_[name] = at;
-      entries_[std::move(name)] = e;
-    }
+    indexOffsets_[name] = at;
+    entries_[std::move(name)] = e;
   }
   return true;
 }

@@ -198,12 +198,24 @@ TEST_F(PakTest, LoadsIndexRecordsAndIgnoresBadOnes) {
       Record("\\start_at_end", 17, 18), Record("\\negative", -4, 2), Record("\\reversed", 9, 4),
       Record("\\empty", 17, 17),                  // empty content at the very end
       Record("\\Pic\\\xE6\x98\x9F.spt", 15, 17),  // non-ASCII name
+      Record("\\Pic\\w.spt", 10, 99),             // a later record outside: the earlier stays
   });
   index.insert(index.end(), 200, 0x41);  // a trailing partial record
   dir.Write("cvn.idx", index);
 
   zPak pak;
+  LogWatch log;
   ASSERT_TRUE(pak.Open(dir.Win("cvn")));
+  // Each record left out is logged with its position and name.
+  for (const char* dropped :
+       {"4 (byte 892) \\past_end", "5 (byte 1188) \\start_at_end", "6 (byte 1484) \\negative",
+        "7 (byte 1780) \\reversed", "10 (byte 2668) \\Pic\\w.spt"}) {
+    EXPECT_NE(log.Added().find(std::string("zPak index record ") + dropped + " lies outside the data file"),
+              std::string::npos)
+        << dropped << "\n"
+        << log.Added();
+  }
+  EXPECT_EQ(log.Added().find("\\gone"), std::string::npos);  // deleted records are no news
   EXPECT_EQ(pak.ListFiles(), (std::vector<std::string>{"\\Pic\\w.spt", "\\Pic\\\xE6\x98\x9F.spt",
                                                        "\\UI\\Default\\Loginsd.xml", "\\empty"}));
   EXPECT_EQ(Get(pak, "\\UI\\Default\\Loginsd.xml"), Bytes("hello"));

@@ -1,12 +1,11 @@
 // Sound output of the platform layer: a reader of RIFF/WAVE files (PCM, 8 or 16 bits),
-// and an audio device with one voice per sound. Headless runs use a null device that
-// records what it is asked to do; a real run mixes through SDL2.
+// and an audio device with one voice per sound. The running backend makes the devices
+// (plat::backend().makeAudio()): headless runs get a null device, a real run mixes
+// through SDL2.
 #pragma once
 
 #include <cstdint>
-#include <functional>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <span>
 #include <string>
@@ -56,32 +55,11 @@ class AudioDevice {
   virtual int32_t createFromWav(std::span<const uint8_t> wavFile, std::unique_ptr<Voice>& out) = 0;
 };
 
-// What null devices were asked to do, one line each ("open 2", "format 2 22050 16",
-// "create 8000 1 8 4000", "play hit.wav loop=0", "stop", "destroy"), in order.
-class Recorder {
- public:
-  void add(std::string line);
-  std::vector<std::string> lines() const;
-  void clear();
-  // The next open() of a null device returns this result (then kOk again).
-  void failNextOpen(int32_t result);
-  int32_t takeOpenResult();
-
- private:
-  mutable std::mutex mutex_;
-  std::vector<std::string> lines_;
-  int32_t nextOpen_ = kOk;
-};
-Recorder& recorder();
-
+// A device that plays nothing: it accepts what a real device accepts (opening, the primary
+// format, PCM waves) and its voices only keep their playing state. The headless backend's.
 std::unique_ptr<AudioDevice> makeNull();
 // SDL2 output: mixes the playing voices to 22050 Hz stereo 16-bit with linear resampling.
 // Falls back to nothing (returns nullptr) when no output device can be opened.
 std::unique_ptr<AudioDevice> makeSdl();
-
-// The device for this process: the null device in headless runs, SDL2 otherwise (null
-// when SDL2 has no output). Tests may replace the factory.
-std::unique_ptr<AudioDevice> makeDevice();
-void setDeviceFactory(std::function<std::unique_ptr<AudioDevice>()> factory);
 
 }  // namespace plat::audio

@@ -60,29 +60,25 @@ TEST(Wav, ReadsPcmAndRefusesEverythingElse) {
     EXPECT_FALSE(parseWav(std::span<const uint8_t>(whole.data(), cut))) << cut;
 }
 
-TEST(NullAudio, RecordsOpenFormatCreateAndPlay) {
-  recorder().clear();
+TEST(NullAudio, AcceptsWhatARealDeviceAcceptsAndPlaysNothing) {
   auto dev = makeNull();
-  ASSERT_EQ(dev->open(1, kPriority), kOk);
-  ASSERT_EQ(dev->setPrimaryFormat(2, 22050, 16), kOk);
   std::unique_ptr<Voice> v;
   auto wav = Wav(1, 1, 8000, 8, 100);
+  EXPECT_EQ(dev->setPrimaryFormat(2, 22050, 16), kFail);  // not open yet
+  EXPECT_EQ(dev->createFromWav(wav, v), kFail);
+  ASSERT_EQ(dev->open(1, kPriority), kOk);
+  ASSERT_EQ(dev->setPrimaryFormat(2, 22050, 16), kOk);
   ASSERT_EQ(dev->createFromWav(wav, v), kOk);
-  v->play(false);
-  v.reset();
-  EXPECT_EQ(recorder().lines(),
-            (std::vector<std::string>{"open 2", "format 2 22050 16", "create 8000 1 8 100", "play 100",
-                                      "stop", "destroy"}));
+  ASSERT_NE(v, nullptr);
+  EXPECT_EQ(v->play(true), kOk);
+  EXPECT_TRUE(v->playing());
+  v->stop();
+  EXPECT_FALSE(v->playing());
 
   std::unique_ptr<Voice> none;
   std::vector<uint8_t> junk(10, 0);
   EXPECT_EQ(dev->createFromWav(junk, none), kBadFormat);
   EXPECT_EQ(none, nullptr);
-
-  recorder().failNextOpen(kNoDriver);
-  auto failing = makeNull();
-  EXPECT_EQ(failing->open(1, kPriority), kNoDriver);
-  EXPECT_NE(failing->createFromWav(wav, none), kOk);
 }
 
 }  // namespace

@@ -12,13 +12,11 @@ namespace {
 
 Config fromEnvironment() {
   Config c;
-  if (const char* v = std::getenv("CVN_PLATFORM")) {
-    if (std::strcmp(v, "gtk") == 0 || std::strcmp(v, "x11") == 0) c.backend = Config::Backend::Gtk;
-  }
+  if (const char* v = std::getenv("CVN_PLATFORM")) c.platform = v;
   if (const char* v = std::getenv("CVN_VIRTUAL_TIME"))
     c.virtualTime = std::strcmp(v, "0") != 0;
   else
-    c.virtualTime = c.backend == Config::Backend::Headless;
+    c.virtualTime = c.platform.empty() || c.platform == "headless";
   if (const char* v = std::getenv("CVN_ANSI_CP")) {
     int cp = std::atoi(v);
     if (cp > 0) c.ansiCodePage = cp;

@@ -8,8 +8,7 @@
 namespace plat {
 
 struct Config {
-  enum class Backend { Headless, Gtk };
-  Backend backend = Backend::Headless;
+  std::string platform;       // the backend to start (CVN_PLATFORM); empty: by priority
   bool virtualTime = true;    // headless: sleeps and presents advance a virtual clock
   uint32_t frameStepMs = 16;  // virtual time added per present
   int ansiCodePage = 65001;   // the "ANSI" code page: UTF-8 unless set (936, 1252, ...)
@@ -22,7 +21,8 @@ struct Config {
 };
 
 // The one configuration of the process. Initialised from the environment on first use:
-//   CVN_PLATFORM=headless|gtk, CVN_VIRTUAL_TIME=0|1, CVN_ANSI_CP=<n>, CVN_LANG=<abbr>,
+//   CVN_PLATFORM=<backend name>, CVN_VIRTUAL_TIME=0|1 (default 1 unless a backend other
+//   than "headless" is named), CVN_ANSI_CP=<n>, CVN_LANG=<abbr>,
 //   CVN_SCREEN=<w>x<h>, CVN_DATA_DIR=<folder>.
 Config& config();
 

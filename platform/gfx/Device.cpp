@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "platform/backend/Backend.h"
 #include "platform/core/Clock.h"
 #include "platform/core/Config.h"
 #include "platform/gfx/GfxMath.h"
@@ -271,7 +272,8 @@ int32_t Device::present() {
   ++presentCount_;
   if (config().virtualTime)
     if (auto* vc = dynamic_cast<VirtualClock*>(&clock())) vc->advanceMs(config().frameStepMs);
-  if (presentHook_) presentHook_(*this);
+  // The running backend shows the frame in the device's window.
+  backend().presentFrame(pp_.deviceWindow ? pp_.deviceWindow : focus_, presented_);
   return kOk;
 }
 

@@ -148,8 +148,6 @@ class Device {
   // The last presented frame (ARGB, without the cursor) and how many there were.
   const Image& presented() const { return presented_; }
   uint64_t presentCount() const { return presentCount_; }
-  // Called after every successful present (backends show the frame there).
-  void setPresentHook(std::function<void(const Device&)> hook) { presentHook_ = std::move(hook); }
 
   // Test hooks: lose the device; let a lost device be reset; make the next reset or
   // the next beginScene fail.
@@ -180,7 +178,6 @@ class Device {
   CursorState cursor_;
   Image presented_;
   uint64_t presentCount_ = 0;
-  std::function<void(const Device&)> presentHook_;
   // Scratch space of drawing, kept to avoid allocations per draw.
   std::vector<raster::Vertex> vertices_;
   std::vector<uint8_t> valid_;

@@ -11,6 +11,7 @@
 #include <mutex>
 #include <thread>
 
+#include "platform/backend/Backend.h"
 #include "platform/core/Utf.h"
 #include "platform/fs/Files.h"
 #include "platform/fs/PathMap.h"
@@ -26,7 +27,6 @@ struct State {
   std::vector<MessageBoxRecord> boxes;
   std::vector<ShellRequest> requests;
   std::function<int(const MessageBoxRecord&)> answer;
-  std::function<int(const MessageBoxRecord&)> presenter;
   bool echo = true;
 };
 
@@ -121,18 +121,21 @@ int defaultMessageBoxAnswer(uint32_t flags) {
 int messageBox(uint32_t owner, std::u16string_view text, std::u16string_view caption, uint32_t flags) {
   MessageBoxRecord rec{owner, std::u16string(text), std::u16string(caption), flags, 0};
   State& s = state();
-  std::function<int(const MessageBoxRecord&)> chooser;
+  std::function<int(const MessageBoxRecord&)> answer;
   bool echo;
   {
     std::lock_guard<std::mutex> lock(s.m);
-    chooser = s.presenter ? s.presenter : s.answer;
+    answer = s.answer;
     echo = s.echo;
   }
   if (echo) {
     std::string line = "[box] " + utf16ToUtf8(caption) + ": " + utf16ToUtf8(text) + "\n";
     std::fwrite(line.data(), 1, line.size(), stderr);
   }
-  rec.answer = chooser ? chooser(rec) : defaultMessageBoxAnswer(flags);
+  if (std::optional<int> shown = backend().showMessageBox(rec))
+    rec.answer = *shown;
+  else
+    rec.answer = answer ? answer(rec) : defaultMessageBoxAnswer(flags);
   std::lock_guard<std::mutex> lock(s.m);
   s.boxes.push_back(rec);
   return rec.answer;
@@ -151,11 +154,6 @@ void clearMessageBoxes() {
 void setMessageBoxAnswers(std::function<int(const MessageBoxRecord&)> answer) {
   std::lock_guard<std::mutex> lock(state().m);
   state().answer = std::move(answer);
-}
-
-void setMessageBoxPresenter(std::function<int(const MessageBoxRecord&)> present) {
-  std::lock_guard<std::mutex> lock(state().m);
-  state().presenter = std::move(present);
 }
 
 void setMessageBoxEcho(bool on) {

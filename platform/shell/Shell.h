@@ -1,9 +1,9 @@
 // Message boxes and shell requests.
 //
 // messageBox: every box is recorded (tests read and clear the records) and written to
-// stderr, then answered: by the presenter a backend installed (a real dialog), else by
-// the answer function a test installed, else with the box's default button (IDOK for an
-// OK box). Safe to call from any thread.
+// stderr, then answered: by the running backend's dialog when it has one, else by the
+// answer function a test installed, else with the box's default button (IDOK for an OK
+// box). Safe to call from any thread.
 //
 // shellOpen: every request is recorded. URLs (http:, https:, mailto:) are handed to
 // xdg-open only when the environment has CVN_OPEN_URLS=1. Program files (relative to the
@@ -54,8 +54,6 @@ std::vector<MessageBoxRecord> messageBoxes();  // in the order shown
 void clearMessageBoxes();
 // A test's answers (nullptr: default buttons). Called outside any lock.
 void setMessageBoxAnswers(std::function<int(const MessageBoxRecord&)> answer);
-// A backend's real dialog (nullptr: none). Called outside any lock.
-void setMessageBoxPresenter(std::function<int(const MessageBoxRecord&)> present);
 // Whether boxes are echoed to stderr (on by default).
 void setMessageBoxEcho(bool on);
 

@@ -16,9 +16,9 @@
 #include "client/cvn/engine/util/Settings.h"
 #include "client/cvn/engine/util/testing/TempProgramDir.h"
 #include "platform/fs/PathMap.h"
-#include "platform/headless/TestDriver.h"
 #include "platform/keys/Keys.h"
 #include "platform/shell/Shell.h"
+#include "platform/testing/TestDriver.h"
 #include "stubs/crash/Crash.h"
 #include "webpanel/lmieclient/PNLMIEClient.h"
 

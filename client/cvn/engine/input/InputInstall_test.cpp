@@ -14,8 +14,8 @@
 #include "client/cvn/engine/sound/Sound.h"
 #include "client/cvn/engine/util/testing/TempProgramDir.h"
 #include "platform/fs/PathMap.h"
-#include "platform/headless/TestDriver.h"
 #include "platform/shell/Shell.h"
+#include "platform/testing/TestDriver.h"
 
 namespace Vorn {
 namespace {

@@ -8,8 +8,8 @@
 
 #include "client/cvn/engine/core/EventManager.h"
 #include "client/cvn/engine/input/Keyboard.h"
-#include "platform/headless/TestDriver.h"
 #include "platform/keys/Keys.h"
+#include "platform/testing/TestDriver.h"
 #include "platform/window/WindowSystem.h"
 
 namespace Vorn {

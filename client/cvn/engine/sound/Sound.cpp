@@ -8,6 +8,7 @@
 #include "client/cvn/engine/render/TidewellD3D.h"
 #include "client/cvn/engine/util/HtmlLog.h"
 #include "client/cvn/engine/util/Settings.h"
+#include "platform/backend/Backend.h"
 
 namespace Vorn {
 namespace {
@@ -24,7 +25,7 @@ AudioBase::AudioBase()
       musicVolume_(std::clamp(ReadSettingInt(Setting::kMusicVol), 0, 100)),
       soundVolume_(std::clamp(ReadSettingInt(Setting::kSoundVol), 0, 100)) {}
 
-CDSound::CDSound() : device_(plat::audio::makeDevice()) {
+CDSound::CDSound() : device_(plat::backend().makeAudio()) {
   int32_t r =
       device_ ? device_->open(GetDisplayState().window, plat::audio::kPriority) : plat::audio::kNoDriver;
   if (CheckD3DResult(r, u"SndCreDev")) {

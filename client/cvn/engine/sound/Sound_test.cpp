@@ -9,6 +9,7 @@
 #include "client/cvn/engine/util/testing/TempProgramDir.h"
 #include "platform/audio/Audio.h"
 #include "platform/shell/Shell.h"
+#include "platform/testing/AudioRecorder.h"
 
 namespace Vorn {
 namespace {
@@ -44,7 +45,6 @@ ByteBuffer Wav(size_t samples) {
 class SoundTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    plat::audio::recorder().clear();
     plat::clearMessageBoxes();
     hit = Wav(100);
     shield = Wav(200);
@@ -61,11 +61,12 @@ class SoundTest : public ::testing::Test {
   void Settings(const std::string& sound) { dir.write("setting.ini", "[Sound]\r\n" + sound); }
   std::vector<std::string> Played() {
     std::vector<std::string> out;
-    for (const auto& l : plat::audio::recorder().lines())
+    for (const auto& l : recorder.lines())
       if (l.starts_with("play") || l == "stop" || l == "destroy") out.push_back(l);
     return out;
   }
 
+  plat::audio::Recorder recorder;
   TempProgramDir dir;
   ByteBuffer hit, shield, junk;
 };
@@ -93,7 +94,7 @@ TEST_F(SoundTest, DisabledOrQuietSoundKeepsTheCurrentEffect) {
   };
   for (const auto& c : cases) {
     Settings(c.settings);
-    plat::audio::recorder().clear();
+    recorder.clear();
     CDSound sound;
     sound.PlaySound("\\Sound\\hit.wav", false, {});
     EXPECT_EQ(!Played().empty(), c.plays) << c.settings;
@@ -115,7 +116,7 @@ TEST_F(SoundTest, VolumesAreClampedAndMusicNeverPlays) {
 
 TEST_F(SoundTest, ADeviceThatCannotOpenIsReportedAndPlaysNothing) {
   Settings("enable=1\r\n");
-  plat::audio::recorder().failNextOpen(plat::audio::kNoDriver);
+  recorder.failNextOpen(plat::audio::kNoDriver);
   CDSound sound;
   ASSERT_EQ(plat::messageBoxes().size(), 1u);
   EXPECT_EQ(plat::messageBoxes()[0].caption, u"ERROR");

@@ -1,11 +1,12 @@
-// Tests of the headless test driver: input reaches the queue in the forms a program
-// sees, idle passes move virtual time and can end the loop.
-#include "platform/headless/TestDriver.h"
+// Tests of input injection: keys, text, mouse and the hot key reach the queue in the
+// forms a program sees.
+#include "platform/window/InputInjector.h"
 
 #include <gtest/gtest.h>
 
 #include <vector>
 
+#include "platform/core/Clock.h"
 #include "platform/keys/Keys.h"
 
 namespace plat {
@@ -18,10 +19,11 @@ intptr_t Proc(WinId win, uint32_t code, uintptr_t wp, intptr_t lp) {
   return windows().defaultProc(win, code, wp, lp);
 }
 
-class DriverTest : public ::testing::Test {
+class InjectorTest : public ::testing::Test {
  protected:
   void SetUp() override {
     g_seen.clear();
+    windows().reset();
     windows().registerClass(WindowClass{u"D", kCsDblClks, Proc, 0, false});
     CreateParams p;
     p.className = u"D";
@@ -30,18 +32,13 @@ class DriverTest : public ::testing::Test {
     p.height = 600;
     win = windows().create(p);
   }
-  // Runs a main loop; returns the number of idle passes before the quit.
-  int Loop() {
+  void TearDown() override { windows().reset(); }
+  // Pumps the queue until it is empty.
+  void Loop() {
     Msg m;
-    int idle = 0;
-    for (;;) {
-      if (windows().peek(m, true)) {
-        if (m.code == kMsgQuit) return idle;
-        windows().translate(m);
-        windows().dispatch(m);
-      } else {
-        ++idle;
-      }
+    while (windows().peek(m, true)) {
+      windows().translate(m);
+      windows().dispatch(m);
     }
   }
   std::vector<uint32_t> Codes(uint32_t lo, uint32_t hi) {
@@ -50,21 +47,13 @@ class DriverTest : public ::testing::Test {
       if (m.code >= lo && m.code <= hi) c.push_back(m.code);
     return c;
   }
-  TestDriver driver;
+  ScopedVirtualClock clock;
+  InputInjector input;
   WinId win = 0;
 };
 
-TEST_F(DriverTest, QuitAfterFramesRunsThatManyIdlePassesOnVirtualTime) {
-  driver.setMsPerIdlePass(16);
-  driver.quitAfterFrames(10);
-  uint64_t t0 = driver.clock().perfCounter();
-  EXPECT_EQ(Loop(), 10);
-  EXPECT_EQ(driver.clock().perfCounter() - t0, 160000u);
-}
-
-TEST_F(DriverTest, TypingGoesThroughKeysAndTranslation) {
-  driver.typeAscii("Hi!");
-  driver.quitAfterFrames(0);
+TEST_F(InjectorTest, TypingGoesThroughKeysAndTranslation) {
+  input.typeAscii("Hi!");
   Loop();
   std::u16string chars;
   for (const auto& m : g_seen)
@@ -72,13 +61,12 @@ TEST_F(DriverTest, TypingGoesThroughKeysAndTranslation) {
   EXPECT_EQ(chars, u"Hi!");
 }
 
-TEST_F(DriverTest, AltAndF10ArriveAsSystemKeysAndPrintScreenOnlyAsKeyUp) {
-  driver.tap(kScanF10);
-  driver.key(kScanLAlt, true);
-  driver.tap(kScanA);
-  driver.key(kScanLAlt, false);
-  driver.tap(kScanPrintScreen);
-  driver.quitAfterFrames(0);
+TEST_F(InjectorTest, AltAndF10ArriveAsSystemKeysAndPrintScreenOnlyAsKeyUp) {
+  input.tap(kScanF10);
+  input.key(kScanLAlt, true);
+  input.tap(kScanA);
+  input.key(kScanLAlt, false);
+  input.tap(kScanPrintScreen);
   Loop();
   std::vector<uint32_t> expected = {kMsgSysKeyDown, kMsgSysKeyUp,                // F10
                                     kMsgSysKeyDown,                              // Alt
@@ -90,24 +78,22 @@ TEST_F(DriverTest, AltAndF10ArriveAsSystemKeysAndPrintScreenOnlyAsKeyUp) {
   EXPECT_EQ(windows().systemMenuRequests(), 1);  // F10 reached the default procedure
 }
 
-TEST_F(DriverTest, DoubleClickNeedsTheClassStyleTimeAndDistance) {
-  driver.doubleClick(10, 10);
-  driver.advanceMs(600);
-  driver.click(10, 10);
-  driver.click(30, 10);  // too far from the previous press
-  driver.quitAfterFrames(0);
+TEST_F(InjectorTest, DoubleClickNeedsTheClassStyleTimeAndDistance) {
+  input.doubleClick(10, 10);
+  clock->advanceMs(600);
+  input.click(10, 10);
+  input.click(30, 10);  // too far from the previous press
   Loop();
   std::vector<uint32_t> expected = {kMsgLButtonDown, kMsgLButtonUp, kMsgLButtonDblClk, kMsgLButtonUp,
                                     kMsgLButtonDown, kMsgLButtonUp, kMsgLButtonDown,   kMsgLButtonUp};
   EXPECT_EQ(Codes(kMsgLButtonDown, kMsgLButtonDblClk), expected);
 }
 
-TEST_F(DriverTest, HotKeyGoesToItsOwnerEvenWithoutTheForeground) {
+TEST_F(InjectorTest, HotKeyGoesToItsOwnerEvenWithoutTheForeground) {
   ASSERT_TRUE(windows().registerHotKey(win, 1, 0, kVkF2));
-  driver.setForeground(false);
+  input.setForeground(false);
   EXPECT_EQ(windows().foreground(), 0u);
-  driver.hotkeyF2();
-  driver.quitAfterFrames(0);
+  input.hotkeyF2();
   Loop();
   ASSERT_FALSE(g_seen.empty());
   EXPECT_EQ(g_seen.back().code, static_cast<uint32_t>(kMsgHotKey));

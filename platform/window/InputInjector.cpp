@@ -1,8 +1,9 @@
-// The headless test driver.
-#include "platform/headless/TestDriver.h"
+// Input injection into the window model's queue.
+#include "platform/window/InputInjector.h"
 
 #include <cstdlib>
 
+#include "platform/core/Clock.h"
 #include "platform/keys/Keys.h"
 
 namespace plat {
@@ -12,31 +13,11 @@ constexpr uint32_t kDoubleClickMs = 500;
 constexpr int kDoubleClickDistance = 4;
 }  // namespace
 
-TestDriver::TestDriver() {
-  windows().reset();
-  windows().setIdleHook([this] { idle(); });
-}
-
-TestDriver::~TestDriver() {
-  windows().reset();
-}
-
-WinId TestDriver::target() const {
+WinId InputInjector::target() const {
   return target_ ? target_ : windows().foreground();
 }
 
-void TestDriver::idle() {
-  if (quitAfter_ >= 0 && passes_ >= quitAfter_) {
-    quitAfter_ = -1;
-    windows().postQuit(0);
-    return;
-  }
-  ++passes_;
-  if (msPerPass_) clock_->advanceMs(msPerPass_);
-  if (onIdle_) onIdle_(passes_);
-}
-
-void TestDriver::postKey(uint32_t scan, bool down) {
+void InputInjector::postKey(uint32_t scan, bool down) {
   WindowSystem& ws = windows();
   uint32_t vk = scanToVk(scan);
   bool wasDown = ws.asyncKeyDown(vk);
@@ -50,16 +31,16 @@ void TestDriver::postKey(uint32_t scan, bool down) {
   ws.post(target(), code, vk, keyLParam(scan, down, wasDown, alt));
 }
 
-void TestDriver::key(uint32_t scan, bool down) {
+void InputInjector::key(uint32_t scan, bool down) {
   postKey(scan, down);
 }
 
-void TestDriver::tap(uint32_t scan) {
+void InputInjector::tap(uint32_t scan) {
   postKey(scan, true);
   postKey(scan, false);
 }
 
-void TestDriver::typeAscii(std::string_view text) {
+void InputInjector::typeAscii(std::string_view text) {
   for (char c : text) {
     auto k = charToKey(c);
     if (!k) continue;
@@ -69,7 +50,7 @@ void TestDriver::typeAscii(std::string_view text) {
   }
 }
 
-void TestDriver::imeCommit(std::u16string text) {
+void InputInjector::imeCommit(std::u16string text) {
   WindowSystem& ws = windows();
   ws.queueImeResult(std::move(text));
   ws.post(target(), kMsgImeStartComposition, 0, 0);
@@ -77,7 +58,7 @@ void TestDriver::imeCommit(std::u16string text) {
   ws.post(target(), kMsgImeEndComposition, 0, 0);
 }
 
-uint32_t TestDriver::mouseKeys() const {
+uint32_t InputInjector::mouseKeys() const {
   uint32_t k = 0;
   if (buttons_[0]) k |= kMkLButton;
   if (buttons_[1]) k |= kMkRButton;
@@ -87,7 +68,7 @@ uint32_t TestDriver::mouseKeys() const {
   return k;
 }
 
-void TestDriver::mouseMove(int x, int y) {
+void InputInjector::mouseMove(int x, int y) {
   mouse_ = Point{x, y};
   WindowSystem& ws = windows();
   ws.setCursorPos(mouse_);
@@ -95,7 +76,7 @@ void TestDriver::mouseMove(int x, int y) {
   ws.post(to, kMsgMouseMove, mouseKeys(), mouseLParam(x, y));
 }
 
-void TestDriver::button(Button b, bool down) {
+void InputInjector::button(Button b, bool down) {
   WindowSystem& ws = windows();
   int i = static_cast<int>(b);
   buttons_[i] = down;
@@ -107,7 +88,7 @@ void TestDriver::button(Button b, bool down) {
   uint32_t code = down ? kDown[i] : kDown[i] + 1;
   WinId to = ws.capture() ? ws.capture() : target();
   if (down && b == Button::Left) {
-    uint32_t now = clock_->millis();
+    uint32_t now = clock().millis();
     const WindowClass* cls = ws.windowClass(to);
     bool dbl = lastWasDown_ && now - lastDownMs_ <= kDoubleClickMs &&
                std::abs(mouse_.x - lastDown_.x) <= kDoubleClickDistance &&
@@ -120,28 +101,28 @@ void TestDriver::button(Button b, bool down) {
   ws.post(to, code, mouseKeys(), mouseLParam(mouse_.x, mouse_.y));
 }
 
-void TestDriver::click(int x, int y, Button b) {
+void InputInjector::click(int x, int y, Button b) {
   mouseMove(x, y);
   button(b, true);
   button(b, false);
 }
 
-void TestDriver::doubleClick(int x, int y) {
+void InputInjector::doubleClick(int x, int y) {
   click(x, y);
   click(x, y);
 }
 
-void TestDriver::wheel(int notches) {
+void InputInjector::wheel(int notches) {
   uintptr_t wp = (static_cast<uint32_t>(notches * 120) & 0xFFFF) << 16 | mouseKeys();
   windows().post(target(), kMsgMouseWheel, wp, mouseLParam(mouse_.x, mouse_.y));
 }
 
-void TestDriver::setCursorHit(uint32_t hitTest) {
+void InputInjector::setCursorHit(uint32_t hitTest) {
   WinId to = target();
   windows().post(to, kMsgSetCursor, to, static_cast<intptr_t>(kMsgMouseMove) << 16 | hitTest);
 }
 
-void TestDriver::hotkeyF2() {
+void InputInjector::hotkeyF2() {
   auto [win, id] = windows().hotKeyOwner(0, kVkF2);
   if (win)
     windows().post(win, kMsgHotKey, static_cast<uintptr_t>(id), static_cast<intptr_t>(kVkF2) << 16);
@@ -149,7 +130,7 @@ void TestDriver::hotkeyF2() {
     tap(kScanF2);
 }
 
-Rect TestDriver::sizing(uint32_t edge, Rect proposed) {
+Rect InputInjector::sizing(uint32_t edge, Rect proposed) {
   WindowSystem& ws = windows();
   WinId win = target();
   Rect r = proposed;
@@ -159,7 +140,7 @@ Rect TestDriver::sizing(uint32_t edge, Rect proposed) {
   return r;
 }
 
-void TestDriver::resizeClient(int w, int h) {
+void InputInjector::resizeClient(int w, int h) {
   WindowSystem& ws = windows();
   WinId win = target();
   Rect outer = ws.windowRect(win);
@@ -168,18 +149,18 @@ void TestDriver::resizeClient(int w, int h) {
   ws.send(win, kMsgExitSizeMove, 0, 0);
 }
 
-void TestDriver::maximize() {
+void InputInjector::maximize() {
   windows().show(target(), kSwShowMaximized);
 }
-void TestDriver::restore() {
+void InputInjector::restore() {
   windows().show(target(), kSwRestore);
 }
 
-void TestDriver::close() {
+void InputInjector::close() {
   windows().post(target(), kMsgClose, 0, 0);
 }
 
-void TestDriver::setForeground(bool on) {
+void InputInjector::setForeground(bool on) {
   WindowSystem& ws = windows();
   WinId win = target_ ? target_ : ws.foreground() ? ws.foreground() : lastForeground_;
   if (!win) return;

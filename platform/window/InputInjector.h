@@ -1,38 +1,36 @@
-// The headless test driver: installs a virtual clock and feeds keys, text, input-method
-// commits, mouse actions, the hot key, sizing, closing and activation into the same
-// message queue the program pumps. Its idle hook advances virtual time per idle pass
-// and can post the quit message after a number of passes.
+// Input as a device would deliver it: keys (set-1 scan codes, translated to virtual keys
+// and key-message parameters), text typed as key presses, input-method commits, mouse
+// moves, buttons with double clicks by time and distance, the wheel, the pointer crossing
+// the window, the system-wide F2 key, sizing, maximising, closing and activation. Each
+// becomes the messages the window model would receive, posted to its queue.
+//
+// Backends feed their devices' input through it, so every backend produces the same
+// messages; the headless script runner and the tests' driver use it directly. Double
+// clicks are timed with the process clock. User-interface thread only.
 #pragma once
 
 #include <cstdint>
-#include <functional>
 #include <string>
 #include <string_view>
 
-#include "platform/core/Clock.h"
 #include "platform/window/WindowSystem.h"
 
 namespace plat {
 
 enum class Button { Left, Right, Middle };
 
-class TestDriver {
+class InputInjector {
  public:
-  // Resets the window system and installs a virtual clock for the driver's lifetime.
-  TestDriver();
-  ~TestDriver();
-  TestDriver(const TestDriver&) = delete;
-  TestDriver& operator=(const TestDriver&) = delete;
-
-  VirtualClock& clock() { return *clock_; }
-  void advanceMs(uint32_t ms) { clock_->advanceMs(ms); }
+  InputInjector() = default;
+  InputInjector(const InputInjector&) = delete;
+  InputInjector& operator=(const InputInjector&) = delete;
 
   // The window that receives input: the one set here, else the foreground window.
   void setTarget(WinId win) { target_ = win; }
   WinId target() const;
 
   // Keys. Alt held (or F10) turns key messages into their system forms; Print Screen
-  // produces only its key-up.
+  // produces only its key-up. A key pressed while it is down counts as a repeat.
   void key(uint32_t scan, bool down);
   void tap(uint32_t scan);
   void typeAscii(std::string_view text);
@@ -62,25 +60,12 @@ class TestDriver {
   void close();                 // posts kMsgClose
   void setForeground(bool on);  // activation change with kMsgNcActivate
 
-  // Idle passes: each pass moves the virtual clock by msPerPass; after n passes the
-  // next empty queue yields the quit message (code 0). onIdle runs at every pass.
-  void setMsPerIdlePass(uint32_t ms) { msPerPass_ = ms; }
-  void quitAfterFrames(int n) { quitAfter_ = n; }
-  void onIdle(std::function<void(int pass)> fn) { onIdle_ = std::move(fn); }
-  int idlePasses() const { return passes_; }
-
  private:
-  void idle();
   void postKey(uint32_t scan, bool down);
   uint32_t mouseKeys() const;
 
-  ScopedVirtualClock clock_;
   WinId target_ = 0;
   WinId lastForeground_ = 0;
-  uint32_t msPerPass_ = 0;
-  int quitAfter_ = -1;
-  int passes_ = 0;
-  std::function<void(int)> onIdle_;
   bool buttons_[3] = {};
   Point mouse_;
   uint32_t lastDownMs_ = 0;

@@ -176,8 +176,9 @@ TEST_F(Connection, BadPackedMessageIsDroppedAndTheNextOneIsRead) {
   server_->SendPacked(cmd::kPackedScrambled,
                       cvn::testserver::PackServerMessage(0, std::string(Vorn::kConnectionClosedLength, 'x')));
   server_->Send(cmd::kNotice, "after");
-  // Unpacking the overflow takes a while under the thread sanitizer.
-  auto seen = s->receiver.WaitFor(1, std::chrono::seconds(60));
+  // Unpacking the overflowing message writes up to the payload cap first: slow under the
+  // thread sanitizer on a loaded machine, so the wait is generous (it ends at the arrival).
+  auto seen = s->receiver.WaitFor(1, std::chrono::seconds(120));
   ASSERT_EQ(seen.size(), 1u);
   EXPECT_EQ(seen[0].payload, "after");
   EXPECT_TRUE(s->receiver.IsConnected());

@@ -50,12 +50,30 @@ void InputInjector::typeAscii(std::string_view text) {
   }
 }
 
-void InputInjector::imeCommit(std::u16string text) {
+void InputInjector::imeStart() {
+  windows().post(target(), kMsgImeStartComposition, 0, 0);
+}
+
+void InputInjector::imeCompose(std::u16string composition) {
   WindowSystem& ws = windows();
-  ws.queueImeResult(std::move(text));
-  ws.post(target(), kMsgImeStartComposition, 0, 0);
+  ws.queueImeText(kImeCompositionString, std::move(composition));
+  ws.post(target(), kMsgImeComposition, 0, kImeCompositionString);
+}
+
+void InputInjector::imeResult(std::u16string text) {
+  WindowSystem& ws = windows();
+  ws.queueImeText(kImeResultString, std::move(text));
   ws.post(target(), kMsgImeComposition, 0, kImeResultString);
-  ws.post(target(), kMsgImeEndComposition, 0, 0);
+}
+
+void InputInjector::imeEnd() {
+  windows().post(target(), kMsgImeEndComposition, 0, 0);
+}
+
+void InputInjector::imeCommit(std::u16string text) {
+  imeStart();
+  imeResult(std::move(text));
+  imeEnd();
 }
 
 uint32_t InputInjector::mouseKeys() const {

@@ -34,7 +34,13 @@ class InputInjector {
   void key(uint32_t scan, bool down);
   void tap(uint32_t scan);
   void typeAscii(std::string_view text);
-  // An input-method commit: start, composition with a result, end.
+  // Input-method composition, as an input method delivers it: the start, each change of
+  // the text being composed, the committed result, the end. imeCommit is the whole
+  // sequence for one text (start, result, end).
+  void imeStart();
+  void imeCompose(std::u16string composition);
+  void imeResult(std::u16string text);
+  void imeEnd();
   void imeCommit(std::u16string text);
 
   // Mouse, in client coordinates of the target (or of the capturing window).

@@ -101,5 +101,33 @@ TEST_F(InjectorTest, HotKeyGoesToItsOwnerEvenWithoutTheForeground) {
   EXPECT_EQ(static_cast<uint32_t>(g_seen.back().lParam) >> 16, static_cast<uint32_t>(kVkF2));
 }
 
+TEST_F(InjectorTest, ScriptedCompositionReachesTheContextAsEachMessageIsTaken) {
+  input.imeStart();
+  input.imeCompose(u"xing");
+  input.imeCompose(u"星");
+  input.imeResult(u"星系");
+  input.imeEnd();
+  struct Seen {
+    uint32_t code;
+    std::u16string composition, result;
+  };
+  std::vector<Seen> seen;
+  Msg m;
+  while (windows().peek(m, true)) {
+    const ImeContext& ime = windows().imeContext(win);
+    seen.push_back({m.code, ime.composition, ime.result});
+    windows().dispatch(m);
+  }
+  ASSERT_EQ(seen.size(), 7u);  // the unhandled result also became two characters
+  EXPECT_EQ(seen[0].code, static_cast<uint32_t>(kMsgImeStartComposition));
+  EXPECT_EQ(seen[1].composition, u"xing");
+  EXPECT_EQ(seen[2].composition, u"星");
+  EXPECT_EQ(seen[3].result, u"星系");
+  EXPECT_EQ(seen[3].composition, u"");  // the result replaces the composition
+  EXPECT_EQ(seen[4].code, static_cast<uint32_t>(kMsgImeEndComposition));
+  EXPECT_EQ(seen[5].code, static_cast<uint32_t>(kMsgChar));
+  EXPECT_EQ(seen[5].result, u"");  // the default procedure took it
+}
+
 }  // namespace
 }  // namespace plat

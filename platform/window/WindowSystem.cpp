@@ -85,6 +85,7 @@ WinId WindowSystem::create(const CreateParams& p) {
   WinId id = w->id;
   windows_.emplace(id, std::move(w));
   if (!p.parent && !foreground_) foreground_ = id;
+  changed(id);
   return id;
 }
 
@@ -98,6 +99,7 @@ void WindowSystem::destroyTree(WinId win) {
   w->destroying = true;
   send(win, kMsgDestroy, 0, 0);
   windows_.erase(win);
+  if (presenter_) presenter_->windowDestroyed(win);
   if (foreground_ == win) foreground_ = 0;
   if (focus_ == win) focus_ = 0;
   if (capture_ == win) capture_ = 0;
@@ -131,7 +133,10 @@ std::u16string WindowSystem::title(WinId win) const {
 }
 
 void WindowSystem::setTitle(WinId win, std::u16string title) {
-  if (Window* w = find(win)) w->title = std::move(title);
+  if (Window* w = find(win)) {
+    w->title = std::move(title);
+    changed(win);
+  }
 }
 
 uintptr_t WindowSystem::userData(WinId win) const {
@@ -162,7 +167,10 @@ uint32_t WindowSystem::style(WinId win) const {
 }
 
 void WindowSystem::setStyle(WinId win, uint32_t style) {
-  if (Window* w = find(win)) w->style = style;
+  if (Window* w = find(win)) {
+    w->style = style;
+    changed(win);
+  }
 }
 
 namespace {
@@ -207,6 +215,7 @@ bool WindowSystem::move(WinId win, int x, int y, int width, int height) {
   if (!w) return false;
   Rect before = clientRect(win);
   w->outer = Rect{x, y, x + std::max(0, width), y + std::max(0, height)};
+  changed(win);
   Rect after = clientRect(win);
   if (!(before == after)) {
     w->invalid = true;
@@ -226,6 +235,12 @@ int WindowSystem::screenHeight() const {
 // ---- showing ------------------------------------------------------------------------
 
 bool WindowSystem::show(WinId win, int cmd) {
+  bool wasVisible = showWindow(win, cmd);
+  changed(win);
+  return wasVisible;
+}
+
+bool WindowSystem::showWindow(WinId win, int cmd) {
   Window* w = find(win);
   if (!w) return false;
   bool wasVisible = (w->style & kWsVisible) != 0;
@@ -317,12 +332,18 @@ bool WindowSystem::registerHotKey(WinId win, int id, uint32_t modifiers, uint32_
   if (!hotKeysAvailable_ || !find(win)) return false;
   for (const HotKey& h : hotKeys_)
     if ((h.modifiers == modifiers && h.vk == vk) || (h.win == win && h.id == id)) return false;
+  if (presenter_ && !presenter_->grabHotKey(modifiers, vk)) return false;
   hotKeys_.push_back(HotKey{win, id, modifiers, vk});
   return true;
 }
 
 bool WindowSystem::unregisterHotKey(WinId win, int id) {
-  return std::erase_if(hotKeys_, [&](const HotKey& h) { return h.win == win && h.id == id; }) != 0;
+  auto it = std::find_if(hotKeys_.begin(), hotKeys_.end(),
+                         [&](const HotKey& h) { return h.win == win && h.id == id; });
+  if (it == hotKeys_.end()) return false;
+  if (presenter_) presenter_->releaseHotKey(it->modifiers, it->vk);
+  hotKeys_.erase(it);
+  return true;
 }
 
 std::pair<WinId, int> WindowSystem::hotKeyOwner(uint32_t modifiers, uint32_t vk) const {
@@ -383,10 +404,16 @@ bool WindowSystem::peek(Msg& msg, bool remove) {
         return true;
       }
     }
-    if (attempt == 0 && idleHook_)
-      idleHook_();
-    else
-      break;
+    if (attempt > 0) break;
+    // Events waiting on the display come first; the idle hook runs only when they brought
+    // no message either.
+    if (presenter_) {
+      presenter_->pumpEvents();
+      std::lock_guard lk(queueMutex_);
+      if (!queue_.empty() || quitPending_) continue;
+    }
+    if (!idleHook_) break;
+    idleHook_();
   }
   return false;
 }
@@ -403,17 +430,26 @@ void WindowSystem::noteKeyTaken(const Msg& msg) {
       keys_[vk] &= ~0x80;
     }
   }
-  if (msg.code == kMsgImeComposition && (msg.lParam & kImeResultString)) {
-    std::u16string text;
+  if (msg.code == kMsgImeComposition && (msg.lParam & (kImeCompositionString | kImeResultString))) {
+    ImeText next{0, {}};
     {
       std::lock_guard lk(queueMutex_);
       if (!pendingIme_.empty()) {
-        text = std::move(pendingIme_.front());
+        next = std::move(pendingIme_.front());
         pendingIme_.pop_front();
       }
     }
-    if (Window* w = find(msg.win)) w->ime.result = std::move(text);
+    if (Window* w = find(msg.win)) {
+      if (msg.lParam & kImeResultString) {
+        w->ime.result = next.flags & kImeResultString ? next.text : std::u16string();
+        w->ime.composition.clear();  // the result replaces what was being composed
+      }
+      if (msg.lParam & kImeCompositionString)
+        w->ime.composition = next.flags & kImeCompositionString ? std::move(next.text) : std::u16string();
+    }
   }
+  if (msg.code == kMsgImeEndComposition)
+    if (Window* w = find(msg.win)) w->ime.composition.clear();
 }
 
 bool WindowSystem::translate(const Msg& msg) {
@@ -489,9 +525,23 @@ bool WindowSystem::keyToggled(uint32_t vk) const {
   return (keys_[vk & 0xFF] & 0x01) != 0;
 }
 
-void WindowSystem::queueImeResult(std::u16string text) {
+void WindowSystem::queueImeText(intptr_t flags, std::u16string text) {
   std::lock_guard lk(queueMutex_);
-  pendingIme_.push_back(std::move(text));
+  pendingIme_.push_back(ImeText{flags, std::move(text)});
+}
+
+void WindowSystem::setCompositionWindow(WinId win, Point pos, std::u16string fontFace, int fontHeight) {
+  Window* w = find(win);
+  if (!w) return;
+  w->ime.compositionPos = pos;
+  w->ime.fontFace = std::move(fontFace);
+  w->ime.fontHeight = fontHeight;
+  if (presenter_) presenter_->compositionWindowPlaced(win);
+}
+
+void WindowSystem::setPresenter(WindowPresenter* presenter) {
+  presenter_ = presenter;
+  hotKeysAvailable_ = true;  // the presenter says per combination from now on
 }
 
 ImeContext& WindowSystem::imeContext(WinId win) {
@@ -525,17 +575,27 @@ bool Clipboard::empty() {
 
 bool Clipboard::setUnicodeText(std::u16string text) {
   if (!open_) return false;
+  if (WindowPresenter* p = owner_->presenter(); p && !p->setClipboardText(text)) return false;
   text_ = std::move(text);
   hasText_ = true;
   return true;
 }
 
+bool Clipboard::hasUnicodeText() const {
+  if (WindowPresenter* p = owner_->presenter()) return p->clipboardText().has_value();
+  return hasText_;
+}
+
 std::optional<std::u16string> Clipboard::unicodeText() const {
-  if (!open_ || !hasText_) return std::nullopt;
+  if (!open_) return std::nullopt;
+  if (WindowPresenter* p = owner_->presenter()) return p->clipboardText();
+  if (!hasText_) return std::nullopt;
   return text_;
 }
 
 void WindowSystem::reset() {
+  if (presenter_)
+    for (const auto& [id, w] : windows_) presenter_->windowDestroyed(id);
   windows_.clear();
   classes_.clear();
   hotKeys_.clear();
@@ -547,7 +607,7 @@ void WindowSystem::reset() {
   hotKeysAvailable_ = true;
   idleHook_ = nullptr;
   systemMenuRequests_ = 0;
-  clipboard_ = Clipboard{};
+  clipboard_ = Clipboard{*this};
   std::fill(std::begin(keys_), std::end(keys_), 0);
   std::lock_guard lk(queueMutex_);
   queue_.clear();

@@ -72,7 +72,9 @@ enum SizingEdge : uint32_t {
 };
 // Hit-test codes in the low word of kMsgSetCursor's lParam.
 enum HitTest : uint32_t { kHtNowhere = 0, kHtClient = 1, kHtCaption = 2, kHtBorder = 18 };
-// lParam flag of kMsgImeComposition when a result string is ready.
+// lParam flags of kMsgImeComposition: the composition string changed; a result string is
+// ready.
+constexpr intptr_t kImeCompositionString = 0x8;
 constexpr intptr_t kImeResultString = 0x800;
 
 // Window style bits.
@@ -153,31 +155,59 @@ struct CreateParams {
   bool menu = false;
 };
 
-// Input-method state of a window: the committed result and where the composition
-// window and its font were placed.
+// Input-method state of a window: the text being composed, the committed result, and
+// where the composition window and its font were placed (client coordinates).
 struct ImeContext {
-  std::u16string result;
+  std::u16string composition;  // of the last composition message; empty after the end
+  std::u16string result;       // of the last result message
   Point compositionPos;
   std::u16string fontFace;
   int fontHeight = 0;
 };
 
-// The clipboard in the Unicode text format. Open fails while it is open already; the
-// other operations need it open.
+class WindowSystem;
+
+// The clipboard in the Unicode text format: the display's clipboard when a presenter shows
+// the windows, else the model's own. Open fails while it is open already; the other
+// operations need it open.
 class Clipboard {
  public:
+  explicit Clipboard(const WindowSystem& owner) : owner_(&owner) {}
   bool open();
   void close();
   bool isOpen() const { return open_; }
   bool empty();  // clears the contents
   bool setUnicodeText(std::u16string text);
-  bool hasUnicodeText() const { return hasText_; }
+  bool hasUnicodeText() const;
   std::optional<std::u16string> unicodeText() const;
 
  private:
+  const WindowSystem* owner_;
   bool open_ = false;
   bool hasText_ = false;
   std::u16string text_;
+};
+
+// What shows the windows of the model on a display (a backend's presenter). The model
+// tells it about every change of a window and asks it for what only a display has: the
+// system-wide key grab, the shared clipboard, the events waiting on the display.
+class WindowPresenter {
+ public:
+  virtual ~WindowPresenter() = default;
+  // A window was created, shown, hidden, moved, sized, retitled or restyled.
+  virtual void windowChanged(WinId win) = 0;
+  virtual void windowDestroyed(WinId win) = 0;
+  // The window's composition window was placed (imeContext(win) holds where).
+  virtual void compositionWindowPlaced(WinId win) = 0;
+  // A system-wide key combination; false when the display cannot grab it.
+  virtual bool grabHotKey(uint32_t modifiers, uint32_t vk) = 0;
+  virtual void releaseHotKey(uint32_t modifiers, uint32_t vk) = 0;
+  // The display's clipboard in Unicode text.
+  virtual bool setClipboardText(const std::u16string& text) = 0;
+  virtual std::optional<std::u16string> clipboardText() = 0;
+  // Turns the events waiting on the display into messages; peek() calls it whenever the
+  // queue is empty, before the idle hook.
+  virtual void pumpEvents() = 0;
 };
 
 class WindowSystem {
@@ -283,12 +313,22 @@ class WindowSystem {
   bool keyDown(uint32_t vk) const;
   bool keyToggled(uint32_t vk) const;
 
-  // Input method: the committed text queued for the next kMsgImeComposition with a
-  // result, and the context of a window.
-  void queueImeResult(std::u16string text);
+  // Input method: the texts for the next kMsgImeComposition messages in the order they
+  // were posted (the flags say which: kImeCompositionString and/or kImeResultString), and
+  // the context of a window. The context takes them when the message is taken from the
+  // queue; the end of a composition clears its composition string.
+  void queueImeText(intptr_t flags, std::u16string text);
+  void queueImeResult(std::u16string text) { queueImeText(kImeResultString, std::move(text)); }
   ImeContext& imeContext(WinId win);
+  // Places the window's composition window at a client position with the glyph font's
+  // face and height; a presenter moves the input method's own window there.
+  void setCompositionWindow(WinId win, Point pos, std::u16string fontFace, int fontHeight);
 
   Clipboard& clipboard() { return clipboard_; }
+
+  // The presenter of a backend that shows the windows (nullptr: none, as headless).
+  void setPresenter(WindowPresenter* presenter);
+  WindowPresenter* presenter() const { return presenter_; }
 
   // Forgets every window, class, message, hot key, key state and the clipboard (tests).
   void reset();
@@ -299,6 +339,10 @@ class WindowSystem {
   const Window* find(WinId win) const;
   void noteKeyTaken(const Msg& msg);
   void destroyTree(WinId win);
+  bool showWindow(WinId win, int cmd);
+  void changed(WinId win) {
+    if (presenter_) presenter_->windowChanged(win);
+  }
 
   std::map<std::u16string, WindowClass> classes_;
   std::map<WinId, std::unique_ptr<Window>> windows_;
@@ -317,13 +361,18 @@ class WindowSystem {
   std::vector<HotKey> hotKeys_;
   std::function<void()> idleHook_;
   int systemMenuRequests_ = 0;
-  Clipboard clipboard_;
+  Clipboard clipboard_{*this};
 
   mutable std::mutex queueMutex_;
   std::deque<Msg> queue_;
   bool quitPending_ = false;
   int quitCode_ = 0;
-  std::deque<std::u16string> pendingIme_;
+  struct ImeText {
+    intptr_t flags;
+    std::u16string text;
+  };
+  std::deque<ImeText> pendingIme_;
+  WindowPresenter* presenter_ = nullptr;
   uint8_t asyncKeys_[256] = {};
   uint8_t keys_[256] = {};  // bit 0x80 down, bit 0x01 toggled
 };

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <optional>
 #include <vector>
 
 #include "platform/keys/Keys.h"
@@ -197,6 +199,100 @@ TEST_F(WindowTest, ClipboardNeedsToBeOpenAndOpensOnceAtATime) {
   ASSERT_TRUE(cb.open());
   EXPECT_EQ(cb.unicodeText(), std::u16string(u"星系 fleet"));
   cb.close();
+}
+
+// A presenter that records what the model tells it and stands in for a display.
+struct FakePresenter : WindowPresenter {
+  std::vector<WinId> changed, destroyed, placed;
+  std::vector<uint32_t> grabbed;
+  bool grabFails = false;
+  std::optional<std::u16string> clipboard;
+  std::function<void()> onPump;
+  int pumps = 0;
+  void windowChanged(WinId win) override { changed.push_back(win); }
+  void windowDestroyed(WinId win) override { destroyed.push_back(win); }
+  void compositionWindowPlaced(WinId win) override { placed.push_back(win); }
+  bool grabHotKey(uint32_t, uint32_t vk) override {
+    if (grabFails) return false;
+    grabbed.push_back(vk);
+    return true;
+  }
+  void releaseHotKey(uint32_t, uint32_t vk) override { std::erase(grabbed, vk); }
+  bool setClipboardText(const std::u16string& text) override {
+    clipboard = text;
+    return true;
+  }
+  std::optional<std::u16string> clipboardText() override { return clipboard; }
+  void pumpEvents() override {
+    ++pumps;
+    if (onPump) onPump();
+  }
+};
+
+class PresentedTest : public WindowTest {
+ protected:
+  void SetUp() override {
+    WindowTest::SetUp();
+    windows().setPresenter(&presenter);
+  }
+  void TearDown() override {
+    windows().setPresenter(nullptr);
+    WindowTest::TearDown();
+  }
+  FakePresenter presenter;
+};
+
+TEST_F(PresentedTest, ThePresenterHearsOfEveryChangeOfAWindow) {
+  WinId w = MakeWindow();
+  windows().show(w, kSwShowDefault);
+  windows().move(w, 10, 10, 300, 200);
+  windows().setTitle(w, u"Corvane");
+  windows().setStyle(w, windows().style(w) & ~kWsCaption);
+  windows().show(w, kSwShowMaximized);
+  EXPECT_EQ(presenter.changed, std::vector<WinId>(6, w));  // created, shown, moved, titled, styled, maximised
+  windows().setCompositionWindow(w, Point{12, 30}, u"SimSun", 12);
+  EXPECT_EQ(presenter.placed, std::vector<WinId>{w});
+  EXPECT_EQ(windows().imeContext(w).compositionPos.x, 12);
+  EXPECT_EQ(windows().imeContext(w).fontFace, u"SimSun");
+  windows().destroy(w);
+  EXPECT_EQ(presenter.destroyed, std::vector<WinId>{w});
+}
+
+TEST_F(PresentedTest, HotKeysAndTheClipboardAreTheDisplays) {
+  WinId w = MakeWindow();
+  EXPECT_TRUE(windows().registerHotKey(w, 1, 0, kVkF2));
+  EXPECT_EQ(presenter.grabbed, std::vector<uint32_t>{kVkF2});
+  presenter.grabFails = true;  // another program holds it
+  EXPECT_FALSE(windows().registerHotKey(w, 2, 0, kVkF4));
+  EXPECT_TRUE(windows().unregisterHotKey(w, 1));
+  EXPECT_TRUE(presenter.grabbed.empty());
+
+  Clipboard& cb = windows().clipboard();
+  EXPECT_FALSE(cb.hasUnicodeText());
+  presenter.clipboard = u"from another program";
+  EXPECT_TRUE(cb.hasUnicodeText());
+  ASSERT_TRUE(cb.open());
+  EXPECT_EQ(cb.unicodeText(), std::u16string(u"from another program"));
+  EXPECT_TRUE(cb.empty());
+  EXPECT_TRUE(cb.setUnicodeText(u"星系"));
+  cb.close();
+  EXPECT_EQ(presenter.clipboard, std::u16string(u"星系"));
+}
+
+TEST_F(PresentedTest, DisplayEventsAreTakenBeforeTheIdleHookRuns) {
+  WinId w = MakeWindow();
+  int idles = 0;
+  windows().setIdleHook([&] { ++idles; });
+  presenter.onPump = [&] {
+    if (presenter.pumps == 1) windows().post(w, kMsgKeyDown, kVkF2, 0);
+  };
+  Msg m;
+  ASSERT_TRUE(windows().peek(m, true));  // the pump's message, without an idle pass
+  EXPECT_EQ(m.code, static_cast<uint32_t>(kMsgKeyDown));
+  EXPECT_EQ(idles, 0);
+  EXPECT_FALSE(windows().peek(m, true));  // nothing waits: the pump ran, then the idle hook
+  EXPECT_EQ(presenter.pumps, 2);
+  EXPECT_EQ(idles, 1);
 }
 
 }  // namespace

@@ -160,4 +160,23 @@ int mouseY(intptr_t lParam) {
   return static_cast<int16_t>((static_cast<uint32_t>(lParam) >> 16) & 0xFFFF);
 }
 
+uint32_t scanFromEvdev(uint32_t code) {
+  // Codes 1 to 88 are the set-1 codes themselves, except Num Lock, which keyboards send
+  // with the extended prefix; the rest are the extended keys and Pause.
+  if (code == 69) return kScanNumLock;
+  if ((code >= 1 && code <= 83) || (code >= 86 && code <= 88)) return code;
+  static constexpr struct {
+    uint32_t code, scan;
+  } kExtended[] = {
+      {96, kScanNumEnter}, {97, kScanRCtrl},   {98, kScanNumDivide}, {99, kScanPrintScreen},
+      {100, kScanRAlt},    {102, kScanHome},   {103, kScanUp},       {104, kScanPgUp},
+      {105, kScanLeft},    {106, kScanRight},  {107, kScanEnd},      {108, kScanDown},
+      {109, kScanPgDn},    {110, kScanInsert}, {111, kScanDelete},   {119, 0x45},  // Pause
+      {125, 0x15B},        {126, 0x15C},       {127, 0x15D},                       // Windows keys, menu
+  };
+  for (const auto& e : kExtended)
+    if (e.code == code) return e.scan;
+  return 0;
+}
+
 }  // namespace plat

@@ -136,6 +136,10 @@ std::optional<KeyStroke> charToKey(char c);
 // Alt context bit 29, previous key state bit 30, transition bit 31 (set on key up).
 intptr_t keyLParam(uint32_t scan, bool down, bool wasDown = false, bool altDown = false, uint16_t repeat = 1);
 
+// The scan code (extended +256) of a key by its Linux input-event code, as display servers
+// report keys (an X11 key code is that code + 8); 0 for a key without one.
+uint32_t scanFromEvdev(uint32_t code);
+
 // Scan code (extended +256) carried by a key message's lParam.
 uint32_t scanFromLParam(intptr_t lParam);
 

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
+
 namespace plat {
 namespace {
 
@@ -75,6 +77,40 @@ TEST(Keys, LParamsCarryScanCodeFlagsAndSignedCoordinates) {
   intptr_t m = mouseLParam(-5, 700);
   EXPECT_EQ(mouseX(m), -5);
   EXPECT_EQ(mouseY(m), 700);
+}
+
+TEST(Keys, DisplayKeyCodesGiveScanCodes) {
+  struct {
+    uint32_t evdev, scan;
+  } cases[] = {
+      {1, kScanEsc},
+      {30, kScanA},
+      {60, kScanF2},
+      {69, kScanNumLock},
+      {87, kScanF11},
+      {88, kScanF12},
+      {96, kScanNumEnter},
+      {97, kScanRCtrl},
+      {99, kScanPrintScreen},
+      {100, kScanRAlt},
+      {103, kScanUp},
+      {111, kScanDelete},
+      {119, 0x45},
+      {125, 0x15B},
+      {0, 0},
+      {84, 0},
+      {120, 0},
+      {255, 0},
+  };
+  for (const auto& c : cases) EXPECT_EQ(scanFromEvdev(c.evdev), c.scan) << c.evdev;
+  // Every code that has a scan code gives a distinct one with a virtual key.
+  std::set<uint32_t> seen;
+  for (uint32_t code = 0; code < 256; ++code) {
+    uint32_t scan = scanFromEvdev(code);
+    if (!scan) continue;
+    EXPECT_TRUE(seen.insert(scan).second) << code;
+  }
+  EXPECT_EQ(scanToVk(scanFromEvdev(105)), kVkLeft);
 }
 
 }  // namespace

@@ -123,15 +123,25 @@ bool Hub::init() {
 bool Hub::enumerate(std::vector<std::u16string>& names) {
   if (enumerateFails_) return false;
   std::lock_guard<std::mutex> lock(mutex_);
-  names.clear();
+  names = source_ ? source_->names() : std::vector<std::u16string>{};
   for (const auto& p : pads_) names.push_back(p->name());
   return true;
 }
 
 std::unique_ptr<Device> Hub::create(size_t index) {
   std::lock_guard<std::mutex> lock(mutex_);
+  if (source_) {
+    const size_t machine = source_->names().size();
+    if (index < machine) return source_->create(index);
+    index -= machine;
+  }
   if (index >= pads_.size()) return nullptr;
   return std::make_unique<PadDevice>(pads_[index]);
+}
+
+void Hub::setSource(std::unique_ptr<ControllerSource> source) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  source_ = std::move(source);
 }
 
 void Hub::attach(std::shared_ptr<VirtualPad> pad) {

@@ -81,7 +81,23 @@ class VirtualPad {
   int x_ = 0, y_ = 0;
 };
 
-// The attached controllers of the process.
+// The game controllers of the machine, as a backend finds them.
+class ControllerSource {
+ public:
+  virtual ~ControllerSource() = default;
+  // Product names in the source's order.
+  virtual std::vector<std::u16string> names() = 0;
+  // A device for the controller at that position; nullptr when it is gone.
+  virtual std::unique_ptr<Device> create(size_t index) = 0;
+};
+
+// The joysticks SDL2 finds (its joystick subsystem alone, no video), with the buffered
+// semantics above: each read turns what changed since the last one into entries.
+// nullptr when SDL2 cannot start its joystick subsystem.
+std::unique_ptr<ControllerSource> makeSdlControllers();
+
+// The attached controllers of the process: the machine's (a backend's source) first, then
+// the virtual pads tests attach.
 class Hub {
  public:
   // Creating the input interface; false when a test made it fail.
@@ -96,9 +112,12 @@ class Hub {
 
   void attach(std::shared_ptr<VirtualPad> pad);
   void detachAll();
+  // The machine's controllers (nullptr: none, as headless).
+  void setSource(std::unique_ptr<ControllerSource> source);
 
  private:
   std::mutex mutex_;
+  std::unique_ptr<ControllerSource> source_;
   std::vector<std::shared_ptr<VirtualPad>> pads_;
   bool initFails_ = false;
   bool enumerateFails_ = false;

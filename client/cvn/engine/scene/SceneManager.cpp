@@ -6,6 +6,7 @@
 #include "client/cvn/engine/core/EventManager.h"
 #include "client/cvn/engine/render/TidewellD3D.h"
 #include "client/cvn/engine/scene/SSprite.h"
+#include "client/cvn/engine/scene/ScpSprite.h"
 #include "client/cvn/engine/util/FileUtil.h"
 #include "client/cvn/engine/util/HtmlLog.h"
 #include "platform/core/Clock.h"
@@ -74,6 +75,12 @@ Sprite* SceneManager::CreateSSprite(const std::u16string& name, const std::u16st
   Sprite* s = new SSprite();
   s->LoadGrid(file, 1, 1, false);
   return AddSprite(name, s);
+}
+
+ScpSprite* SceneManager::CreateScpSprite(const std::u16string& name, const std::u16string& file) {
+  auto* s = new ScpSprite();
+  s->LoadGrid(file, 1, 1, false);
+  return static_cast<ScpSprite*>(AddSprite(name, s));
 }
 
 Sprite* SceneManager::FindSprite(const std::u16string& name) const {

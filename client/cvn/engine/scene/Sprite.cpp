@@ -5,8 +5,10 @@
 #include <cmath>
 
 #include "client/cvn/engine/render/DisplayState.h"
+#include "client/cvn/engine/scene/Particle.h"
 #include "client/cvn/engine/scene/SSprite.h"
 #include "client/cvn/engine/scene/SceneNode.h"
+#include "client/cvn/engine/scene/ScpSprite.h"
 #include "client/cvn/engine/scene/TextureManager.h"
 #include "client/cvn/engine/util/HtmlLog.h"
 #include "client/cvn/engine/util/StringUtil.h"
@@ -37,6 +39,8 @@ float SnapHalf(float v) {
 
 Sprite* CreateSpriteForFile(const std::u16string& file) {
   if (WildcardMatch(file, u"*.spt")) return new SSprite();
+  if (WildcardMatch(file, u"*.scp")) return new ScpSprite();
+  if (WildcardMatch(file, u"*.par")) return new Particle();
   return new Sprite();
 }
 

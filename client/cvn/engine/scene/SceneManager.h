@@ -14,6 +14,7 @@
 
 namespace Vorn {
 
+class ACSprite;
 class ScpSprite;
 
 struct FillRectangle {
@@ -35,7 +36,10 @@ class SceneManager {
                        uint32_t rows, bool colourKey);
   Sprite* CreateSSprite(const std::u16string& name, const std::u16string& file);
   ScpSprite* CreateScpSprite(const std::u16string& name, const std::u16string& file);
+  ACSprite* CreateACSprite(const std::u16string& name, const std::u16string& file);
   Sprite* FindSprite(const std::u16string& name) const;
+  // Null also when the sprite of that name is of another kind.
+  ACSprite* FindACSprite(const std::u16string& name) const;
   bool HasSprite(const std::u16string& name) const { return sprites_.count(name) != 0; }
   bool RemoveSprite(const std::u16string& name);
   bool FillRect(const FillRectangle& rect, int32_t r, int32_t g, int32_t b, int32_t transparency);

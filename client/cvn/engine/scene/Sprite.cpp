@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "client/cvn/engine/render/DisplayState.h"
+#include "client/cvn/engine/scene/ACSprite.h"
 #include "client/cvn/engine/scene/Particle.h"
 #include "client/cvn/engine/scene/SSprite.h"
 #include "client/cvn/engine/scene/SceneNode.h"
@@ -39,6 +40,7 @@ float SnapHalf(float v) {
 
 Sprite* CreateSpriteForFile(const std::u16string& file) {
   if (WildcardMatch(file, u"*.spt")) return new SSprite();
+  if (WildcardMatch(file, u"*.xac")) return new ACSprite();
   if (WildcardMatch(file, u"*.scp")) return new ScpSprite();
   if (WildcardMatch(file, u"*.par")) return new Particle();
   return new Sprite();

@@ -13,15 +13,21 @@
 
 class LogFolder : public ::testing::Environment {
  public:
+  // Several test files of one program may each register one; the first set up holds.
   void SetUp() override {
+    if (dir_) return;
     dir_ = std::make_unique<TempProgramDir>();
+    owner_ = this;
     GetHtmlLog();
   }
-  void TearDown() override { dir_.reset(); }
+  void TearDown() override {
+    if (owner_ == this) dir_.reset();
+  }
   static std::string Read() { return dir_ ? dir_->read("Log.htm") : std::string(); }
 
  private:
   static inline std::unique_ptr<TempProgramDir> dir_;
+  static inline LogFolder* owner_ = nullptr;
 };
 
 class LogCapture {

@@ -178,13 +178,20 @@ void Lua::CountHook(lua_State* L, lua_Debug*) {
 
 int Lua::Protected(int args, int results) {
   instructions_ = 0;
-  const bool outer = !limited_;
-  limited_ = true;
-  ++running_;
-  const int rc = lua_pcall(state_, args, results, 0);
-  --running_;
-  if (outer) limited_ = false;
-  return rc;
+  // The bookkeeping holds even when a native function's owner throws through the call.
+  struct Running {
+    Lua& lua;
+    bool outer;
+    explicit Running(Lua& l) : lua(l), outer(!l.limited_) {
+      lua.limited_ = true;
+      ++lua.running_;
+    }
+    ~Running() {
+      --lua.running_;
+      if (outer) lua.limited_ = false;
+    }
+  } running(*this);
+  return lua_pcall(state_, args, results, 0);
 }
 
 bool Lua::RunFile(const std::u16string& file) {

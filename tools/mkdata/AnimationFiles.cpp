@@ -1,8 +1,14 @@
 // ".xac", ".scp" and ".par" writers.
 #include "tools/mkdata/AnimationFiles.h"
 
+#include <algorithm>
 #include <charconv>
+#include <cmath>
 #include <cstdio>
+#include <filesystem>
+#include <fstream>
+
+#include "tools/mkdata/SpriteFiles.h"
 
 namespace mkdata {
 
@@ -187,6 +193,105 @@ std::string MakePar(const std::vector<std::string>& emitterFiles,
   for (const std::string& f : emitterFiles) s += "  AddEmitter(" + LuaString(f) + ")\n";
   for (const std::string& f : affectorFiles) s += "  AddAffector(" + LuaString(f) + ")\n";
   return s + "end\n";
+}
+
+namespace {
+
+ByteBuffer Text(const std::string& s) {
+  return ByteBuffer(s.begin(), s.end());
+}
+
+// A square picture of `size` pixels whose colour at (x, y) a function gives.
+template <typename Paint>
+ByteBuffer Picture(uint32_t size, Paint paint) {
+  std::vector<uint32_t> px(size_t(size) * size);
+  for (uint32_t y = 0; y < size; ++y)
+    for (uint32_t x = 0; x < size; ++x) px[size_t(y) * size + x] = paint(float(x) + 0.5f, float(y) + 0.5f);
+  return MakeStx(size, size, px);
+}
+
+// Distance of a pixel from the picture's centre.
+float FromCentre(float x, float y, uint32_t size) {
+  const float c = float(size) / 2;
+  return std::hypot(x - c, y - c);
+}
+
+constexpr uint32_t kMagenta = 0xFFFF00FFu;  // transparent with the colour key on
+
+}  // namespace
+
+std::vector<PackageFile> AnimationSamples() {
+  std::vector<PackageFile> f;
+  // The start-up logo: a pale disc on deep blue.
+  f.push_back({"\\Pic\\splash\\logo.stx", Picture(256, [](float x, float y) {
+                 const float d = FromCentre(x, y, 256);
+                 return d < 80 ? 0xFFE8F0FFu : 0xFF102040u + (uint32_t(y / 4) << 8);
+               })});
+  f.push_back(
+      {"\\Pic\\splash\\logo.scp", Text(MakeScp({{"logo.stx"}}, {{"Render", 1.0, 2.0, 1.0, 0, "Logo OK"}}))});
+  // The quest icon: a gold diamond that blinks.
+  f.push_back({"\\UI\\Default\\Img\\quest.stx", Picture(32, [](float x, float y) {
+                 return std::fabs(x - 16) + std::fabs(y - 16) < 14 ? 0xFFFFC020u : kMagenta;
+               })});
+  f.push_back(
+      {"\\UI\\Default\\Img\\quest.scp", Text(MakeScp({{"quest.stx"}}, {{"Render", 0, 1, 0, 0.5, ""}}))});
+  // The target mark: a ring that turns and pulses, and a dot that blinks on "Lock".
+  f.push_back({"\\Pic\\effect\\ring.stx", Picture(64, [](float x, float y) {
+                 const float d = FromCentre(x, y, 64);
+                 return d > 24 && d < 30 && std::fabs(x - 32) > 4 ? 0xFFFF4040u : kMagenta;
+               })});
+  f.push_back({"\\Pic\\effect\\dot.stx", Picture(16, [](float x, float y) {
+                 return FromCentre(x, y, 16) < 6 ? 0xFFFFFFFFu : kMagenta;
+               })});
+  std::vector<std::vector<XacOp>> turn, lock;
+  for (int i = 0; i < 8; ++i)
+    turn.push_back({XacOp{'M', 0, {{"x", "0"}, {"y", "0"}}},
+                    XacOp{'R', std::nullopt, {{"a", Number(i * 0.3926991)}}},
+                    XacOp{'Z',
+                          std::nullopt,
+                          {{"w", std::to_string(90 + i % 4 * 5)}, {"h", std::to_string(90 + i % 4 * 5)}}},
+                    XacOp{'S', std::nullopt, {}}});
+  lock.push_back({XacOp{'S', 0, {}}, XacOp{'M', 1, {{"x", "24"}, {"y", "24"}}}, XacOp{'S', 1, {}}});
+  lock.push_back({XacOp{'S', 0, {}}});
+  f.push_back({"\\Pic\\effect\\target.xac",
+               Text(MakeXac(64, 64, {{"\\Pic\\effect\\ring.stx"}, {"\\Pic\\effect\\dot.stx"}},
+                            {{"Render", 0.08, turn}, {"Lock", 0.25, lock}}))});
+  // The particle effect: sparks rising from a strip, drifting right and fading.
+  f.push_back({"\\Pic\\effect\\spark.stx", Picture(8, [](float x, float y) {
+                 return FromCentre(x, y, 8) < 3 ? 0xFFFFE0A0u : kMagenta;
+               })});
+  EmitterConfig e;
+  e.picture = "spark.stx";
+  e.minRed = 220, e.minGreen = 160, e.minBlue = 60;
+  e.minZoom = 50, e.maxZoom = 150;
+  e.quota = 200, e.rate = 4, e.interval = 0.02;
+  e.width = 200, e.height = 4, e.showWidth = 200, e.showHeight = 200;
+  e.radian = -1.5707963, e.offset = 0.4;
+  e.minLife = 1, e.maxLife = 2.5;
+  e.minSpeed = 30, e.maxSpeed = 90;
+  AffectorConfig a;
+  a.minAffect = 1, a.maxAffect = 2, a.minSleep = 0.5, a.maxSleep = 1;
+  a.fadeIn = 0.5, a.fadeOut = 0.5;
+  a.x = 20, a.alpha = 40, a.rotation = 2;
+  f.push_back({"\\Pic\\effect\\sparks.emt", Text(MakeEmitterScript(e))});
+  f.push_back({"\\Pic\\effect\\drift.aff", Text(MakeAffectorScript(a))});
+  f.push_back({"\\Pic\\effect\\sparks.par", Text(MakePar({"sparks.emt"}, {"drift.aff"}))});
+  return f;
+}
+
+bool WriteAnimationSamples(const std::string& hostFolder) {
+  namespace fs = std::filesystem;
+  for (const PackageFile& file : AnimationSamples()) {
+    std::string relative = file.name.substr(1);
+    std::replace(relative.begin(), relative.end(), '\\', '/');
+    const fs::path path = fs::path(hostFolder) / relative;
+    std::error_code ec;
+    fs::create_directories(path.parent_path(), ec);
+    std::ofstream out(path, std::ios::binary);
+    out.write(reinterpret_cast<const char*>(file.content.data()), std::streamsize(file.content.size()));
+    if (!out) return false;
+  }
+  return true;
 }
 
 }  // namespace mkdata

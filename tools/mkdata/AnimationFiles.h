@@ -11,6 +11,8 @@
 #include <utility>
 #include <vector>
 
+#include "tools/mkdata/MkData.h"
+
 namespace mkdata {
 
 // ---- ".xac" ----
@@ -91,5 +93,17 @@ std::string MakeAffectorScript(const AffectorConfig& config);
 // The system's script: "OnInit" adds the emitters and affectors from these files.
 std::string MakePar(const std::vector<std::string>& emitterFiles,
                     const std::vector<std::string>& affectorFiles);
+
+// ---- Samples ----
+
+// A small set of animation files for tests and the installation, by package name: the
+// start-up logo "\Pic\splash\logo.scp" (fades in for 1 s, stays 2 s, fades out for 1 s,
+// then posts "Logo OK"), the quest icon "\UI\Default\Img\quest.scp" (blinks while
+// "Render" plays), the target mark "\Pic\effect\target.xac" (animations "Render" and
+// "Lock") and the particle effect "\Pic\effect\sparks.par", each with its pictures.
+std::vector<PackageFile> AnimationSamples();
+
+// Writes AnimationSamples under a host folder (package names become relative paths).
+bool WriteAnimationSamples(const std::string& hostFolder);
 
 }  // namespace mkdata

@@ -215,8 +215,8 @@ void ACSprite::SetTransparency(int32_t percent) {
 void ACSprite::SetScale(float xPercent, float yPercent) {
   stretch_ = false;
   scale_ = {xPercent / 100.f, yPercent / 100.f};
-  width_ = uint32_t(std::fabs(scale_.x) * float(frameWidth_));
-  height_ = uint32_t(std::fabs(scale_.y) * float(frameHeight_));
+  width_ = ScaledSize(scale_.x, frameWidth_);
+  height_ = ScaledSize(scale_.y, frameHeight_);
   SetPosition(x_, y_);
   if (owner_) owner_->RecomputeBounds();
 }

@@ -7,8 +7,9 @@
 // is measured too.
 //
 // Particles: one frame of a particle system with 10,000 live particles (moved, an
-// affector applied, drawn) against drawing 10,000 plain sprites of the same picture; the
-// counter is the ratio of the two frame times.
+// affector applied, drawn) against drawing 10,000 plain sprites of the same picture where
+// the particles are, with their colours, transparencies and sizes; the counter is the
+// ratio of the two frame times.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -131,6 +132,7 @@ struct Particles {
     e.minSpeed = 1, e.maxSpeed = 5;
     e.offset = 3.14;
     e.minAlpha = 0, e.maxAlpha = 30;
+    e.minRed = 128, e.minGreen = 64;
     mkdata::AffectorConfig a;  // always active: drifts and fades them
     a.x = 2, a.alpha = 1;
     files.add("\\bench\\e.lua", Bytes(mkdata::MakeEmitterScript(e)));
@@ -138,10 +140,16 @@ struct Particles {
     files.add("\\bench\\p.par", Bytes(mkdata::MakePar({"e.lua"}, {"a.lua"})));
     system.LoadGrid(u"\\bench\\p.par", 1, 1, false);
     system.Draw();  // spawns all of them
-    for (int i = 0; i < kParticles; ++i) {
+    // The same picture drawn the way the particles look now: place, colour,
+    // transparency and size of each.
+    for (const ParticleRecord& p : system.Emitters()[0]->Particles()) {
       plain.push_back(std::make_unique<Sprite>());
-      plain.back()->LoadGrid(u"\\bench\\dot.bmp", 1, 1, true);
-      plain.back()->SetPosition(float(i * 7 % 1000), float(i * 13 % 740));
+      Sprite& s = *plain.back();
+      s.LoadGrid(u"\\bench\\dot.bmp", 1, 1, true);
+      s.SetColor(p.red, p.green, p.blue);
+      s.SetTransparency(p.transparency);
+      s.SetScale(p.zoom, p.zoom);
+      s.SetPosition(p.sprite->GetX(), p.sprite->GetY());
     }
   }
   void ParticleFrame() {

@@ -227,7 +227,16 @@ bool Lua::CallProtected(int args) {
 }
 
 bool Lua::CallAction(const std::string& name, double a, double b) {
-  PushGlobal(state_, name.c_str());
+  // The name's string is kept in the registry, so a call per frame neither measures nor
+  // hashes it again.
+  if (actionRef_ == LUA_NOREF || name != actionName_) {
+    if (actionRef_ != LUA_NOREF) luaL_unref(state_, LUA_REGISTRYINDEX, actionRef_);
+    lua_pushlstring(state_, name.data(), name.size());
+    actionRef_ = luaL_ref(state_, LUA_REGISTRYINDEX);
+    actionName_ = name;
+  }
+  lua_rawgeti(state_, LUA_REGISTRYINDEX, actionRef_);
+  lua_rawget(state_, LUA_GLOBALSINDEX);
   lua_pushnumber(state_, a);
   lua_pushnumber(state_, b);
   return CallProtected(2);

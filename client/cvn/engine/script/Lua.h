@@ -90,9 +90,11 @@ class Lua : public Lua_oper {
   void* owner_ = nullptr;
   size_t memory_ = 0;
   int64_t instructions_ = 0;
-  bool limited_ = false;   // a protected call is running: the memory limit holds
-  int running_ = 0;        // protected calls on the stack
-  bool disposed_ = false;  // the owner has let go while a call was running
+  bool limited_ = false;    // a protected call is running: the memory limit holds
+  int running_ = 0;         // protected calls on the stack
+  bool disposed_ = false;   // the owner has let go while a call was running
+  std::string actionName_;  // the name CallAction looked up last
+  int actionRef_ = -2;      // its string in the registry (LUA_NOREF: none yet)
 };
 
 // Helpers of the native functions behind published script functions.

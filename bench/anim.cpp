@@ -10,6 +10,8 @@
 // affector applied, drawn) against drawing 10,000 plain sprites of the same picture where
 // the particles are, with their colours, transparencies and sizes; the counter is the
 // ratio of the two frame times.
+// scripts/bench compares: BM_ScriptActionCalls against BM_CppCallbacks
+// scripts/bench compares: BM_ParticleFrame against BM_PlainSpritesFrame
 #include <benchmark/benchmark.h>
 
 #include <chrono>

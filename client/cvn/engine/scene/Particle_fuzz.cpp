@@ -19,7 +19,7 @@ std::vector<uint8_t> Bytes(const std::string& s) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static TempProgramDir prog;
+  static Vorn::TempProgramDir prog;
   static Vorn::testing::SceneDevice dev(64, 64);
   static plat::ScopedVirtualClock vc;
   plat::setMessageBoxEcho(false);

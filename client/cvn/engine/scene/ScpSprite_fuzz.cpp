@@ -13,7 +13,7 @@
 #include "platform/shell/Shell.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static TempProgramDir prog;
+  static Vorn::TempProgramDir prog;
   static Vorn::testing::SceneDevice dev(64, 64);
   static plat::ScopedVirtualClock vc;
   plat::setMessageBoxEcho(false);

@@ -11,6 +11,8 @@
 #include "client/cvn/engine/util/HtmlLog.h"
 #include "client/cvn/engine/util/testing/TempProgramDir.h"
 
+namespace Vorn {
+
 class LogFolder : public ::testing::Environment {
  public:
   // Several test files of one program may each register one; the first set up holds.
@@ -48,3 +50,5 @@ class LogCapture {
   static constexpr const char* kRed = "color=\"#FF0000\"";
   size_t start_;
 };
+
+}  // namespace Vorn

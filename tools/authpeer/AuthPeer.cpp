@@ -333,6 +333,10 @@ std::string AuthPeer::DecipherField(const std::string& base64, const std::string
   return std::string(plain.begin(), plain.end());
 }
 
+std::string AuthPeer::MakeContent(const std::vector<std::string>& fields, const std::string& keyText) {
+  return ContentOf(fields, keyText, false);
+}
+
 std::string AuthPeer::TokenKeyOf(const std::vector<std::string>& record) {
   if (record.size() > 5 && !record[5].empty()) return record[5];
   return std::string(cvn::kTokenFallbackKey);

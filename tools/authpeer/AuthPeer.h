@@ -115,6 +115,9 @@ class AuthPeer {
   };
   static TokenView DecodeToken(const std::string& tokenXml, const std::string& keyText,
                                const std::string& lastField);
+  // Base64 of the fields, each followed by a NUL, enciphered with the key text: the
+  // Content of a static-login reply.
+  static std::string MakeContent(const std::vector<std::string>& fields, const std::string& keyText);
   // The key text of an account's tokens: record field 5, or the shared fallback text.
   static std::string TokenKeyOf(const std::vector<std::string>& record);
 

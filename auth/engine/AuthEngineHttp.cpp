@@ -80,7 +80,8 @@ int AuthEngine::HttpStaticStep(bool isNew, const char* account, const char* pass
   if (!account || !password || !appId) return kArgumentMissing;
   try {
     const std::string nonce = MakeNonce();
-    std::string request = url ? std::string(url) : DefaultAuthUrl(isNew ? kPathStaticNew : kPathStatic);
+    std::string request =
+        url ? std::string(url) : DefaultAuthUrl(ServerAddressSetting(), isNew ? kPathStaticNew : kPathStatic);
     request += "?username=" + UrlEncode(account) + "&password=" + UrlEncode(password) +
                "&mac=" + UrlEncode(GetMacAddress()) + "&appid=" + UrlEncode(appId);
     if (isNew) request += "&area=" + UrlEncode(area);
@@ -138,7 +139,7 @@ int AuthEngine::HttpSecondFactorStep(uint16_t requestCode, const char* account, 
                        : requestCode == 0x5100 ? kPathEKeyNew
                        : requestCode == 0x4800 ? kPathECard
                                                : kPathECardNew;
-    std::string request = url ? std::string(url) : DefaultAuthUrl(path);
+    std::string request = url ? std::string(url) : DefaultAuthUrl(ServerAddressSetting(), path);
     request += "?username=" + UrlEncode(account);
     if (ekey) {
       // The challenge travels only with e-keys of type "3".

@@ -294,7 +294,7 @@ TEST(HttpLogin, FieldsEndAtEverySeparatorAndCodesReadAsHex) {
   EXPECT_EQ(ReplyCode("zz"), 0);
   EXPECT_EQ(ReplyCode("0x4511FFFFFF"), 0x4511FFF);  // nine characters count
   EXPECT_EQ(UrlEncode("a-Z_0.~ +/%\xC3\xA9"), "a-Z_0.~%20%2B%2F%25%C3%A9");
-  EXPECT_EQ(DefaultAuthUrl("/cas/x"), "http://127.0.0.1:8171/cas/x");
+  EXPECT_EQ(DefaultAuthUrl("127.0.0.9", "/cas/x"), "http://127.0.0.9:8171/cas/x");
 }
 
 TEST(HttpLogin, RequestReadsAtMost10239CharactersAndFailsOnAnEmptyReply) {

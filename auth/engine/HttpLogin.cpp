@@ -5,13 +5,11 @@
 #include <cstdlib>
 
 #include "auth/engine/AuthFields.h"
-#include "include/common/ProtocolConstants.h"
 #include "platform/core/Clock.h"
 #include "platform/net/HttpGet.h"
 
-std::string DefaultAuthUrl(std::string_view path) {
-  return "http://" + std::string(cvn::kDefaultAuthServerAddress) + ":" + std::to_string(kAuthHttpPort) +
-         std::string(path);
+std::string DefaultAuthUrl(std::string_view address, std::string_view path) {
+  return "http://" + std::string(address) + ":" + std::to_string(kAuthHttpPort) + std::string(path);
 }
 
 std::string UrlEncode(std::string_view value) {

@@ -17,7 +17,7 @@ inline constexpr size_t kMaxReplyXml = 2047;
 
 // The default URL of a step: the authentication server's address, port 8171 and the path
 // ("/cas/Login.Validate.Account.Agent" ...).
-std::string DefaultAuthUrl(std::string_view path);
+std::string DefaultAuthUrl(std::string_view address, std::string_view path);
 
 // RFC 3986: letters, digits and "-._~" stay, every other byte becomes "%XX".
 std::string UrlEncode(std::string_view value);

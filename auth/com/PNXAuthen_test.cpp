@@ -27,19 +27,9 @@ using authpeer::Account;
 using authpeer::AuthPeer;
 using authpeer::HttpAuthPeer;
 using authpeer::HttpFault;
+using authpeer::SplitResult;
 using plat::Hive;
 using plat::Registry;
-
-std::vector<std::string> Split(const std::string& text) {
-  std::vector<std::string> out;
-  size_t start = 0;
-  for (;;) {
-    size_t at = text.find("^$^", start);
-    out.push_back(text.substr(start, at == std::string::npos ? std::string::npos : at - start));
-    if (at == std::string::npos) return out;
-    start = at + 3;
-  }
-}
 
 // A BStr owned by the test.
 struct Text {
@@ -311,7 +301,7 @@ TEST_F(PNXAuthenTest, InvokeChecksItsArgumentsAndConvertsThemToText) {
   std::vector<Variant> login = {textVariant(u"app7"), textVariant(u"pw-alice"), textVariant(u"alice"),
                                 portRef, textVariant(plat::utf8ToUtf16(address_))};
   ASSERT_EQ(invoke(1, login, &result), hr::ok);
-  EXPECT_EQ(Split(plat::utf16ToUtf8(bstrView(result.bstr)))[0], "0x4510");
+  EXPECT_EQ(SplitResult(plat::utf16ToUtf8(bstrView(result.bstr)))[0], "0x4510");
   EXPECT_EQ(port.vt, Vt::I4);
   variantClear(result);
   for (Variant& v : login) variantClear(v);
@@ -323,7 +313,7 @@ TEST_F(PNXAuthenTest, InvokeChecksItsArgumentsAndConvertsThemToText) {
 
 TEST_F(PNXAuthenTest, StaticLoginsGiveTheStepsTextOrTheirFamilysFormats) {
   // Success: the step's text alone.
-  auto parts = Split(LoginStatic(address_.c_str(), Port().c_str(), "alice", "pw-alice"));
+  auto parts = SplitResult(LoginStatic(address_.c_str(), Port().c_str(), "alice", "pw-alice"));
   ASSERT_EQ(parts.size(), 4u);
   EXPECT_EQ(parts[0], "0x4510");
   EXPECT_EQ(parts[1], "nick-alice");
@@ -355,12 +345,12 @@ TEST_F(PNXAuthenTest, AbsentAddressPortAndUrlGoToTheConfiguredServer) {
   AuthPeer defaultUdp(*plat::parseIpv4(address_), 8025);
   defaultUdp.AddAccount("alice", Account::Make("alice", "pw-alice"));
   // "NULL" and the empty text both leave the port to the transport's default.
-  EXPECT_EQ(Split(LoginStatic(address_.c_str(), "NULL", "alice", "pw-alice"))[0], "0x4510");
-  EXPECT_EQ(Split(LoginStatic(address_.c_str(), "", "alice", "pw-alice"))[0], "0x4510");
+  EXPECT_EQ(SplitResult(LoginStatic(address_.c_str(), "NULL", "alice", "pw-alice"))[0], "0x4510");
+  EXPECT_EQ(SplitResult(LoginStatic(address_.c_str(), "", "alice", "pw-alice"))[0], "0x4510");
   EXPECT_EQ(defaultUdp.requestCount(), 4u);
   BStr r = nullptr;
   ASSERT_EQ(obj_->StaticAuthURL(Text(""), Text("alice"), Text("pw-alice"), Text("app7"), &r), hr::ok);
-  EXPECT_EQ(Split(Take(r))[0], "0x4510");
+  EXPECT_EQ(SplitResult(Take(r))[0], "0x4510");
   ASSERT_EQ(defaultHttp.requests().size(), 1u);
   EXPECT_EQ(defaultHttp.requests()[0].path, "/cas/Login.Validate.Account.Agent");
   // The USB challenge hands "NULL" over as an address text, which resolves to nothing:
@@ -386,9 +376,9 @@ TEST_F(PNXAuthenTest, SecondFactorsUsbAndTokensGiveTheirFamilysTexts) {
   ASSERT_EQ(obj_->GetOneToken(Text("bob"), &r), hr::ok);
   EXPECT_EQ(Take(r), "Fail");  // a second factor is owed
   ASSERT_EQ(obj_->LoginECard(Text(address_), Text(Port()), Text("bob"), Text("A1B2"), Text("1"), &r), hr::ok);
-  EXPECT_EQ(Split(Take(r))[0], "0x4810");
+  EXPECT_EQ(SplitResult(Take(r))[0], "0x4810");
   ASSERT_EQ(obj_->GetOneToken(Text("bob"), &r), hr::ok);
-  auto token = Split(Take(r));
+  auto token = SplitResult(Take(r));
   ASSERT_EQ(token.size(), 3u);
   EXPECT_EQ(token[0], "nick-bob");
   // Another object has its own engine: no record there.
@@ -406,7 +396,7 @@ TEST_F(PNXAuthenTest, SecondFactorsUsbAndTokensGiveTheirFamilysTexts) {
   ASSERT_EQ(obj_->LoginUSBEkey(Text(address_), Text(Port()), Text("SN-1"), Text("CH-4711"), Text("answer-1"),
                                Text("0"), &r),
             hr::ok);
-  EXPECT_EQ(Split(Take(r))[0], "0x4A10");
+  EXPECT_EQ(SplitResult(Take(r))[0], "0x4A10");
   ASSERT_EQ(obj_->LoginUSBEkey(Text(address_), Text(Port()), Text("SN-1"), Text("CH-4711"), Text("wrong"),
                                Text("0"), &r),
             hr::ok);
@@ -419,7 +409,7 @@ TEST_F(PNXAuthenTest, HttpLoginsAndBadRepliesGiveThePartsTexts) {
   BStr r = nullptr;
   const std::string url = Url(HttpAuthPeer::kPathStatic);
   ASSERT_EQ(obj_->StaticAuthURL(Text(url), Text("alice"), Text("pw-alice"), Text("app7"), &r), hr::ok);
-  auto parts = Split(Take(r));
+  auto parts = SplitResult(Take(r));
   ASSERT_EQ(parts.size(), 4u);
   EXPECT_EQ(parts[0], "0x4510");
   EXPECT_TRUE(AuthPeer::DecodeToken(parts[3], "tk-alice", "sig8").signatureMatches);

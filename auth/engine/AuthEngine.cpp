@@ -312,18 +312,8 @@ int AuthEngine::StaticStep(bool isNew, const char* account, const char* password
       SetOut(out, AnsiFormat(kTextContentCount, static_cast<int>(content.size())));
       return kParseFailed;
     }
-    StoreStaticFields(isNew, account, content);
-    std::string token = BuildToken(isNew, account);
-    uint16_t base = isNew ? 0x5010 : 0x4510;
-    if (code == base) {
-      SetOut(out, RecordReply(isNew, account, token, code));
-    } else {
-      SetMark(m_mapStaticPassed, Lock(m_lockStaticPassed), account, TickText());
-      if (code == base + 6)
-        SetOut(out, AnsiFormat(kTextNeedSecondFactor, code));
-      else
-        SetOut(out, AnsiFormat(kTextNeedSecondFactorMsg, fields[0].c_str(), code));
-    }
+    StaticAccepted(isNew, account, content, code,
+                   AnsiFormat(kTextNeedSecondFactorMsg, fields[0].c_str(), code), out);
     return code;
   } catch (...) {
     SetOut(out, Ansi(kTextSend2Failed));
@@ -356,11 +346,7 @@ int AuthEngine::SecondFactorStep(uint16_t requestCode, const char* account, cons
                                  const char* port) {
   const bool ekey = requestCode == 0x4700 || requestCode == 0x5100;
   const bool isNew = requestCode == 0x5100 || requestCode == 0x5200;
-  if (!account || !secret || !type || (ekey && !challenge)) return kArgumentMissing;
-  if (!HasMark(m_mapStaticPassed, Lock(m_lockStaticPassed), account)) {
-    SetOut(out, AnsiFormat(kTextNotStatic, account));
-    return requestCode + 0x19;
-  }
+  if (int r = SecondFactorCheck(requestCode, account, secret, type, challenge, out); r != 0) return r;
   ResolveServer(host);
   std::string sk;
   if (int r = SessionKeyStep(account, port, out, &sk); r != 0) return r;
@@ -396,6 +382,30 @@ int AuthEngine::SecondFactorStep(uint16_t requestCode, const char* account, cons
     SetOut(out, Ansi(kTextSend2Failed));
     return kBuildFailed;
   }
+}
+
+void AuthEngine::StaticAccepted(bool isNew, const char* account, const std::vector<std::string>& content,
+                                int code, const std::string& messageText, char* out) {
+  StoreStaticFields(isNew, account, content);
+  std::string token = BuildToken(isNew, account);
+  const int base = isNew ? 0x5010 : 0x4510;
+  if (code == base) {
+    SetOut(out, RecordReply(isNew, account, token, code));
+    return;
+  }
+  SetMark(m_mapStaticPassed, Lock(m_lockStaticPassed), account, TickText());
+  SetOut(out, code == base + 6 ? AnsiFormat(kTextNeedSecondFactor, code) : messageText);
+}
+
+int AuthEngine::SecondFactorCheck(uint16_t requestCode, const char* account, const char* secret,
+                                  const char* type, const char* challenge, char* out) {
+  const bool ekey = requestCode == 0x4700 || requestCode == 0x5100;
+  if (!account || !secret || !type || (ekey && !challenge)) return kArgumentMissing;
+  if (!HasMark(m_mapStaticPassed, Lock(m_lockStaticPassed), account)) {
+    SetOut(out, AnsiFormat(kTextNotStatic, account));
+    return requestCode + 0x19;
+  }
+  return 0;
 }
 
 int AuthEngine::SecondFactorRefused(const char* account, uint16_t accepted, int result, char* out) {

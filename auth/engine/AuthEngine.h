@@ -118,6 +118,16 @@ class AuthEngine {
   // set to the reply text (too short) or "AnalyzeURLContent Failed" (no fields).
   int HttpExchange(const std::string& request, std::string* reply, std::vector<std::string>* fields,
                    char* out);
+  // A static login the server accepted (reply code `code`, Content fields `content`): files
+  // the record and builds the token; out is the record's reply text, or, when a second
+  // factor is asked for, the account is marked and out says so (`messageText` for the
+  // codes that carry a message).
+  void StaticAccepted(bool isNew, const char* account, const std::vector<std::string>& content, int code,
+                      const std::string& messageText, char* out);
+  // Before a second factor is sent: 1001 for an absent text, the step's code + 0x19 (with
+  // its text) for an account without a static login's mark; 0 to go on.
+  int SecondFactorCheck(uint16_t requestCode, const char* account, const char* secret, const char* type,
+                        const char* challenge, char* out);
   // A second factor the server refused: the account's second-factor mark is emptied.
   int SecondFactorRefused(const char* account, uint16_t accepted, int result, char* out);
   // A second factor the server accepted: mark, token, and the record's reply text.

@@ -105,19 +105,9 @@ int AuthEngine::HttpStaticStep(bool isNew, const char* account, const char* pass
       SetOut(out, AnsiFormat(kTextContentCount, static_cast<int>(content.size())));
       return kParseFailed;
     }
-    StoreStaticFields(isNew, account, content);
-    std::string token = BuildToken(isNew, account);
-    if (code == base) {
-      SetOut(out, RecordReply(isNew, account, token, code));
-    } else {
-      SetMark(m_mapStaticPassed, Lock(m_lockStaticPassed), account, TickText());
-      if (code == base + 6) {
-        SetOut(out, AnsiFormat(kTextNeedSecondFactor, code));
-      } else {
-        std::string message = fields.size() > 1 ? fields[1] : std::string();
-        SetOut(out, AnsiFormat(kTextNeedSecondFactorField, message.c_str(), first.c_str()));
-      }
-    }
+    const std::string message = fields.size() > 1 ? fields[1] : std::string();
+    StaticAccepted(isNew, account, content, code,
+                   AnsiFormat(kTextNeedSecondFactorField, message.c_str(), first.c_str()), out);
     return code;
   } catch (...) {
     SetOut(out, Ansi(kTextSend2Failed));
@@ -129,11 +119,7 @@ int AuthEngine::HttpSecondFactorStep(uint16_t requestCode, const char* account, 
                                      const char* type, const char* challenge, char* out, const char* url) {
   const bool ekey = requestCode == 0x4700 || requestCode == 0x5100;
   const bool isNew = requestCode == 0x5100 || requestCode == 0x5200;
-  if (!account || !secret || !type || (ekey && !challenge)) return kArgumentMissing;
-  if (!HasMark(m_mapStaticPassed, Lock(m_lockStaticPassed), account)) {
-    SetOut(out, AnsiFormat(kTextNotStatic, account));
-    return requestCode + 0x19;
-  }
+  if (int r = SecondFactorCheck(requestCode, account, secret, type, challenge, out); r != 0) return r;
   try {
     const char* path = requestCode == 0x4700   ? kPathEKey
                        : requestCode == 0x5100 ? kPathEKeyNew

@@ -26,15 +26,10 @@ using authpeer::Account;
 using authpeer::AuthPeer;
 using authpeer::HttpAuthPeer;
 using authpeer::HttpFault;
+using authpeer::SplitResult;
 
 std::string Ansi(const char* utf8) {
   return plat::toCodePage(plat::utf8ToUtf16(utf8));
-}
-
-std::vector<std::string> Split(const std::string& text) {
-  std::vector<std::string> out;
-  AnalyzeURLContent(text + "^$^", &out);
-  return out;
 }
 
 class AuthEngineHttpTest : public ::testing::Test {
@@ -82,7 +77,7 @@ class AuthEngineHttpTest : public ::testing::Test {
 TEST_F(AuthEngineHttpTest, StaticLoginSendsItsQueryAndReturnsRecordFieldsWithToken) {
   plat::ScopedVirtualClock clock;  // nonce 1767225600
   ASSERT_EQ(Static("alice", "pw alice&=?"), 0x4510) << Out();
-  auto parts = Split(Out());
+  auto parts = SplitResult(Out());
   ASSERT_EQ(parts.size(), 4u) << Out();
   EXPECT_EQ(parts[0], "0x4510");
   EXPECT_EQ(parts[1], "nick-alice");
@@ -101,7 +96,7 @@ TEST_F(AuthEngineHttpTest, StaticLoginSendsItsQueryAndReturnsRecordFieldsWithTok
   // The record is the engine's: the token step (and a UDP step) find it.
   ClearOut();
   ASSERT_EQ(engine_->GetOneToken("alice", out_), 0);
-  EXPECT_EQ(Split(Out())[0], "nick-alice");
+  EXPECT_EQ(SplitResult(Out())[0], "nick-alice");
 }
 
 TEST_F(AuthEngineHttpTest, NewStaticLoginSendsTheAreaAndFilesTenFields) {
@@ -115,7 +110,7 @@ TEST_F(AuthEngineHttpTest, NewStaticLoginSendsTheAreaAndFilesTenFields) {
   EXPECT_EQ(q["area"], "");
   auto reqs = http_->requests();
   EXPECT_NE(reqs.back().query.find("&area=&nonce="), std::string::npos) << reqs.back().query;
-  auto parts = Split(Out());
+  auto parts = SplitResult(Out());
   ASSERT_EQ(parts.size(), 4u);
   EXPECT_EQ(parts[0], "0x5010");
   EXPECT_TRUE(AuthPeer::DecodeToken(parts[3], "tk-carol", "sig9").signatureMatches);
@@ -137,7 +132,7 @@ TEST_F(AuthEngineHttpTest, SecondFactorReplyCodesMarkTheAccountAndEKeySendsTheCh
   ASSERT_EQ(engine_->EKeyAuthURL("bob", "123456", "3", "CH-4711", out_, ekeyUrl.c_str()), 0x4710) << Out();
   EXPECT_EQ(LastQuery()["challenge"], "CH-4711");
   EXPECT_EQ(http_->requests().back().query, "username=bob&ekey=123456&challenge=CH-4711");
-  auto parts = Split(Out());
+  auto parts = SplitResult(Out());
   ASSERT_EQ(parts.size(), 4u);
   EXPECT_EQ(parts[0], "0x4710");
   EXPECT_EQ(parts[1], "nick-bob");
@@ -166,7 +161,7 @@ TEST_F(AuthEngineHttpTest, MessageReplyCodesShowTheSecondFieldAndTheCodeAsItCame
   ClearOut();
   ASSERT_EQ(engine_->EKeyAuthURLNew("bob", "123456", "1", "", out_, Url(HttpAuthPeer::kPathEKeyNew).c_str()),
             0x5110);
-  EXPECT_EQ(Split(Out())[0], "0x5110");
+  EXPECT_EQ(SplitResult(Out())[0], "0x5110");
   ClearOut();
   EXPECT_EQ(engine_->ECardAuthURLNew("bob", "A1B2", "1", out_, Url(HttpAuthPeer::kPathECardNew).c_str()),
             0x5210);

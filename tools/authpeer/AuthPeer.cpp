@@ -66,6 +66,17 @@ std::string ContentOf(std::vector<std::string> record, const std::string& keyTex
 
 }  // namespace
 
+std::vector<std::string> SplitResult(const std::string& text) {
+  std::vector<std::string> out;
+  size_t start = 0;
+  for (;;) {
+    size_t at = text.find("^$^", start);
+    out.push_back(text.substr(start, at == std::string::npos ? std::string::npos : at - start));
+    if (at == std::string::npos) return out;
+    start = at + 3;
+  }
+}
+
 Account Account::Make(const std::string& name, const std::string& password) {
   Account a;
   a.password = password;

@@ -60,6 +60,9 @@ struct UsbKey {
   std::string account;  // record filed under this name (Content field 0)
 };
 
+// The fields of the component's result text, split at every "^$^".
+std::vector<std::string> SplitResult(const std::string& text);
+
 enum class Fault {
   None,
   Silence,               // no reply at all

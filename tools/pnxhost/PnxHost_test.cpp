@@ -22,6 +22,7 @@ using authpeer::Account;
 using authpeer::AuthPeer;
 using authpeer::HttpAuthPeer;
 using authpeer::HttpFault;
+using authpeer::SplitResult;
 
 struct HostRun {
   int status = -1;
@@ -33,17 +34,6 @@ struct HostRun {
     return v;
   }
 };
-
-std::vector<std::string> Split(const std::string& text) {
-  std::vector<std::string> out;
-  size_t start = 0;
-  for (;;) {
-    size_t at = text.find("^$^", start);
-    out.push_back(text.substr(start, at == std::string::npos ? std::string::npos : at - start));
-    if (at == std::string::npos) return out;
-    start = at + 3;
-  }
-}
 
 class PnxHostTest : public ::testing::Test {
  protected:
@@ -108,17 +98,17 @@ TEST_F(PnxHostTest, RegisteredClassLogsInOverUdpAndHttpAndGivesTokens) {
   ASSERT_EQ(r.status, 0) << r.err;
   auto lines = r.lines();
   ASSERT_EQ(lines.size(), 3u) << r.out;
-  auto udp = Split(lines[0]);
+  auto udp = SplitResult(lines[0]);
   ASSERT_EQ(udp.size(), 4u) << lines[0];
   EXPECT_EQ(udp[0], "0x4510");
   EXPECT_EQ(udp[1], "nick-alice");
   EXPECT_EQ(udp[2], "info-alice");
   EXPECT_TRUE(AuthPeer::DecodeToken(udp[3], "tk-alice", "sig8").signatureMatches);
-  auto token = Split(lines[1]);
+  auto token = SplitResult(lines[1]);
   ASSERT_EQ(token.size(), 3u) << lines[1];
   EXPECT_EQ(token[0], "nick-alice");
   EXPECT_TRUE(AuthPeer::DecodeToken(token[2], "tk-alice", "sig8").signatureMatches);
-  auto http = Split(lines[2]);
+  auto http = SplitResult(lines[2]);
   ASSERT_EQ(http.size(), 4u) << lines[2];
   EXPECT_EQ(http[0], "0x4510");
   EXPECT_TRUE(AuthPeer::DecodeToken(http[3], "tk-alice", "sig8").signatureMatches);
@@ -159,7 +149,7 @@ TEST_F(PnxHostTest, BadCallsAndBadRepliesGiveTheirErrorsAndTexts) {
   ASSERT_EQ(numeric.status, 0) << numeric.err;
   auto lines = numeric.lines();
   ASSERT_EQ(lines.size(), 2u);
-  EXPECT_EQ(Split(lines[0])[0], "0x4510");
+  EXPECT_EQ(SplitResult(lines[0])[0], "0x4510");
   EXPECT_EQ(udp_->requests().back().fields[3], "7");
   EXPECT_EQ(lines[1], "0x4515^$^1004^$^发送信息失败，错误码为：22。");
 

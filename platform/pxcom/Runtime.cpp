@@ -2,10 +2,9 @@
 // type library registration.
 #include "platform/pxcom/Runtime.h"
 
-#include <dlfcn.h>
-
 #include <algorithm>
 #include <cstdio>
+#include <filesystem>
 #include <memory>
 #include <mutex>
 
@@ -13,6 +12,7 @@
 #include "platform/fs/Files.h"
 #include "platform/fs/PathMap.h"
 #include "platform/fs/Registry.h"
+#include "platform/shell/DynLib.h"
 
 namespace pxcom {
 namespace {
@@ -23,10 +23,10 @@ struct Apartment {
 };
 thread_local Apartment t_apartment;
 
-// A library loaded by createInstance or registerServer.
+// A library loaded by createInstance or registerServer, known by its host file.
 struct Module {
-  std::string hostPath;
-  void* handle = nullptr;
+  std::string hostFile;
+  std::unique_ptr<plat::DynLib> lib;
   DllGetClassObjectFn getClassObject = nullptr;
   DllCanUnloadNowFn canUnloadNow = nullptr;
   ProcessDetachFn detach = nullptr;
@@ -37,31 +37,28 @@ std::vector<std::unique_ptr<Module>> g_modules;
 
 void Unload(Module& m) {
   if (m.detach) m.detach();
-  ::dlclose(m.handle);
+  m.lib.reset();
 }
 
-// The loaded library of that host path, loading and attaching it when needed.
-HResult LoadModule(const std::string& hostPath, Module** out) {
+// The loaded library of that (Windows) path, loading and attaching it when needed.
+HResult LoadModule(std::u16string_view winPath, Module** out) {
+  const std::string hostFile = plat::DynLib::hostFile(winPath);
   for (auto& m : g_modules) {
-    if (m->hostPath == hostPath) {
+    if (m->hostFile == hostFile) {
       *out = m.get();
       return hr::ok;
     }
   }
-  void* handle = ::dlopen(hostPath.c_str(), RTLD_NOW | RTLD_LOCAL);
-  if (!handle) return hr::moduleNotFound;
   auto m = std::make_unique<Module>();
-  m->hostPath = hostPath;
-  m->handle = handle;
-  m->getClassObject = reinterpret_cast<DllGetClassObjectFn>(::dlsym(handle, "DllGetClassObject"));
-  m->canUnloadNow = reinterpret_cast<DllCanUnloadNowFn>(::dlsym(handle, "DllCanUnloadNow"));
-  m->detach = reinterpret_cast<ProcessDetachFn>(::dlsym(handle, "PX_ProcessDetach"));
-  auto attach = reinterpret_cast<ProcessAttachFn>(::dlsym(handle, "PX_ProcessAttach"));
-  if (attach && !attach()) {
-    // The library refused to load: as a failed load, it is gone again.
-    ::dlclose(handle);
-    return hr::dllInitFailed;
-  }
+  m->hostFile = hostFile;
+  m->lib = plat::DynLib::load(winPath);
+  if (!m->lib) return hr::moduleNotFound;
+  m->getClassObject = m->lib->function<DllGetClassObjectFn>("DllGetClassObject");
+  m->canUnloadNow = m->lib->function<DllCanUnloadNowFn>("DllCanUnloadNow");
+  m->detach = m->lib->function<ProcessDetachFn>("PX_ProcessDetach");
+  auto attach = m->lib->function<ProcessAttachFn>("PX_ProcessAttach");
+  // A library that refuses to load is gone again, as after a failed load.
+  if (attach && !attach()) return hr::dllInitFailed;
   *out = m.get();
   g_modules.push_back(std::move(m));
   return hr::ok;
@@ -120,14 +117,12 @@ HResult createInstance(std::u16string_view classOrProgId, const Guid& iid, void*
   auto path = plat::Registry::readString(plat::Hive::ClassesRoot,
                                          u"CLSID\\" + guidText(clsid) + u"\\InprocServer32", u"");
   if (!path || path->empty()) return hr::classNotRegistered;
-  auto host = plat::PathMap::toHost(*path);
-  if (!host) return hr::moduleNotFound;
 
   IClassFactoryLike* factory = nullptr;
   {
     std::lock_guard<std::mutex> lock(g_modulesLock);
     Module* m = nullptr;
-    if (HResult h = LoadModule(host->string(), &m); !succeeded(h)) return h;
+    if (HResult h = LoadModule(*path, &m); !succeeded(h)) return h;
     if (!m->getClassObject) return hr::procNotFound;
     if (HResult h = m->getClassObject(clsid, kIidClassFactory, reinterpret_cast<void**>(&factory));
         !succeeded(h))
@@ -156,12 +151,13 @@ int freeUnusedLibraries() {
 
 HResult registerServer(const std::string& hostPath, bool unregister) {
   std::lock_guard<std::mutex> lock(g_modulesLock);
+  const std::u16string winPath = plat::PathMap::fromHost(std::filesystem::absolute(hostPath));
+  const std::string hostFile = plat::DynLib::hostFile(winPath);
   const bool wasLoaded =
-      std::any_of(g_modules.begin(), g_modules.end(), [&](const auto& m) { return m->hostPath == hostPath; });
+      std::any_of(g_modules.begin(), g_modules.end(), [&](const auto& m) { return m->hostFile == hostFile; });
   Module* m = nullptr;
-  if (HResult h = LoadModule(hostPath, &m); !succeeded(h)) return h;
-  auto call = reinterpret_cast<DllRegisterServerFn>(
-      ::dlsym(m->handle, unregister ? "DllUnregisterServer" : "DllRegisterServer"));
+  if (HResult h = LoadModule(winPath, &m); !succeeded(h)) return h;
+  auto call = m->lib->function<DllRegisterServerFn>(unregister ? "DllUnregisterServer" : "DllRegisterServer");
   HResult h = call ? call() : hr::procNotFound;
   if (!wasLoaded) {
     Unload(*m);

@@ -23,7 +23,8 @@ void coUninitialize();
 HResult clsidFromProgId(std::u16string_view progId, Guid* clsid);
 
 // Creates an object of a registered in-process class, named by program identifier or by
-// "{class identifier}": the library is HKCR\CLSID\{...}\InprocServer32; it is loaded
+// "{class identifier}": the library is HKCR\CLSID\{...}\InprocServer32 (a Windows path; a
+// name ending in ".dll" is looked for with ".so"); it is loaded
 // once (and asked to attach), its DllGetClassObject gives the factory, and the factory
 // makes the object with the asked interface.
 HResult createInstance(std::u16string_view classOrProgId, const Guid& iid, void** out);

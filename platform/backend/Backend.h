@@ -31,7 +31,8 @@ class AudioDevice;
 }
 namespace gfx {
 struct Image;
-}
+struct CursorState;
+}  // namespace gfx
 
 class Backend {
  public:
@@ -48,6 +49,9 @@ class Backend {
   virtual std::optional<int> showMessageBox(const MessageBoxRecord& box) = 0;
   // Shows a frame drawn for a window (the graphics device calls this after each present).
   virtual void presentFrame(WinId window, const gfx::Image& frame) = 0;
+  // The graphics device's cursor (image, hot spot, shown or not) changed; a backend with a
+  // display makes it the window's pointer.
+  virtual void setDeviceCursor(WinId window, const gfx::CursorState& cursor) = 0;
 };
 
 using BackendFactory = std::function<std::unique_ptr<Backend>()>;

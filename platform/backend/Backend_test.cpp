@@ -20,6 +20,7 @@ struct Seen {
   int starts = 0, stops = 0, frames = 0;
   WinId frameWindow = 0;
   uint32_t frameWidth = 0;
+  bool cursorShown = false;
 };
 
 class FakeBackend : public Backend {
@@ -31,13 +32,14 @@ class FakeBackend : public Backend {
     return failure_.empty();
   }
   void stop() override { ++seen_.stops; }
-  std::unique_ptr<audio::AudioDevice> makeAudio() override { return nullptr; }
+  std::unique_ptr<audio::AudioDevice> makeAudio() override { return audio::makeNull(); }
   std::optional<int> showMessageBox(const MessageBoxRecord&) override { return kIdCancel; }
   void presentFrame(WinId window, const gfx::Image& frame) override {
     ++seen_.frames;
     seen_.frameWindow = window;
     seen_.frameWidth = frame.width;
   }
+  void setDeviceCursor(WinId, const gfx::CursorState& cursor) override { seen_.cursorShown = cursor.visible; }
 
  private:
   Seen& seen_;
@@ -88,9 +90,9 @@ TEST_F(BackendTest, WithoutAStartTheHeadlessBackendServes) {
 TEST_F(BackendTest, AnUnknownOrFailingChoiceIsAnErrorThatSaysWhy) {
   std::string error;
   EXPECT_FALSE(startBackend("gtk3", error));
-  EXPECT_EQ(
-      error,
-      "there is no platform backend \"gtk3\" (CVN_PLATFORM may name: test-broken, test-display, headless)");
+  EXPECT_EQ(error,
+            "there is no platform backend \"gtk3\" (CVN_PLATFORM may name: test-broken, test-display, gtk, "
+            "headless)");
   EXPECT_FALSE(startBackend("test-broken", error));
   EXPECT_EQ(error, "no platform backend could start (test-broken: no display)");
   EXPECT_EQ(g_display.starts, 0);  // a named choice never falls back to another
@@ -132,6 +134,37 @@ TEST_F(BackendTest, TheRunningBackendAnswersBoxesAndShowsPresentedFrames) {
   EXPECT_EQ(g_display.frames, 1);
   EXPECT_EQ(g_display.frameWindow, 1u);  // the device's focus window
   EXPECT_EQ(g_display.frameWidth, 4u);
+}
+
+// Every backend the process knows, the real ones included: each starts here or says why
+// not, and a running one makes audio devices, takes frames and the cursor, and gives the
+// process back to headless when stopped. No display is needed: a backend without one
+// must refuse with its reason.
+TEST_F(BackendTest, EveryRegisteredBackendStartsOrSaysWhyAndServesWhileRunning) {
+  gfx::Image frame;
+  frame.width = frame.height = 2;
+  frame.pixels.assign(4, 0xFF102030u);
+  gfx::CursorState cursor;
+  cursor.image = frame;
+  cursor.visible = true;
+  for (const std::string& name : backendNames()) {
+    SCOPED_TRACE(name);
+    std::string error;
+    if (!startBackend(name, error)) {
+      EXPECT_NE(error.find(name + ": "), std::string::npos) << error;
+      EXPECT_GT(error.size(), ("no platform backend could start (" + name + ": )").size()) << error;
+      EXPECT_EQ(runningBackendName(), "headless");
+      continue;
+    }
+    EXPECT_EQ(runningBackendName(), name);
+    auto audio = backend().makeAudio();
+    ASSERT_NE(audio, nullptr);
+    backend().presentFrame(0, frame);
+    backend().setDeviceCursor(0, cursor);
+    stopBackend();
+    EXPECT_EQ(runningBackendName(), "headless");
+  }
+  EXPECT_EQ(backendNames().back(), "headless");  // the lowest priority: what runs when nothing else can
 }
 
 }  // namespace

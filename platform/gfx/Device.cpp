@@ -273,7 +273,7 @@ int32_t Device::present() {
   if (config().virtualTime)
     if (auto* vc = dynamic_cast<VirtualClock*>(&clock())) vc->advanceMs(config().frameStepMs);
   // The running backend shows the frame in the device's window.
-  backend().presentFrame(pp_.deviceWindow ? pp_.deviceWindow : focus_, presented_);
+  backend().presentFrame(presentWindow(), presented_);
   return kOk;
 }
 
@@ -453,6 +453,7 @@ int32_t Device::setCursorProperties(int hotX, int hotY, const Surface& image) {
   cursor_.image = image.toImage();
   cursor_.hotX = hotX;
   cursor_.hotY = hotY;
+  backend().setDeviceCursor(presentWindow(), cursor_);
   return kOk;
 }
 
@@ -464,6 +465,7 @@ void Device::setCursorPosition(int x, int y, uint32_t) {
 bool Device::showCursor(bool show) {
   bool was = cursor_.visible;
   cursor_.visible = show;
+  if (was != show) backend().setDeviceCursor(presentWindow(), cursor_);
   return was;
 }
 

@@ -140,6 +140,8 @@ class Device {
   void setCursorPosition(int x, int y, uint32_t flags);
   bool showCursor(bool show);  // returns the previous visibility
   const CursorState& cursor() const { return cursor_; }
+  // The window frames and the cursor are shown in: the device window, else the focus window.
+  WinId presentWindow() const { return pp_.deviceWindow ? pp_.deviceWindow : focus_; }
 
   const PresentParams& presentParams() const { return pp_; }
   uint32_t adapter() const { return adapter_; }

@@ -19,7 +19,10 @@ std::optional<int> HeadlessBackend::showMessageBox(const MessageBoxRecord&) {
   return std::nullopt;
 }
 
+// Without a display the frame and the cursor stay in the device, where tests read them.
 void HeadlessBackend::presentFrame(WinId, const gfx::Image&) {}
+
+void HeadlessBackend::setDeviceCursor(WinId, const gfx::CursorState&) {}
 
 namespace {
 const BackendRegistration kHeadless("headless", 0, [] { return std::make_unique<HeadlessBackend>(); });

@@ -18,6 +18,7 @@ class HeadlessBackend : public Backend {
   std::unique_ptr<audio::AudioDevice> makeAudio() override;
   std::optional<int> showMessageBox(const MessageBoxRecord& box) override;
   void presentFrame(WinId window, const gfx::Image& frame) override;
+  void setDeviceCursor(WinId window, const gfx::CursorState& cursor) override;
 };
 
 }  // namespace plat

@@ -209,6 +209,9 @@ class ProgramRun {
     std::vector<char*> raw;
     for (auto& a : argv) raw.push_back(a.data());
     raw.push_back(nullptr);
+    // Headless unless the test names a backend: no test but the display smoke tests opens
+    // windows, even where a display is there.
+    env.push_back("CVN_PLATFORM=headless");
     std::vector<char*> envp;
     for (auto& e : env) envp.push_back(e.data());
     for (char** e = environ; *e; ++e) envp.push_back(*e);
@@ -265,6 +268,17 @@ TEST(Program, ABackendThatIsNotThereEndsTheProgramWithAClearError) {
             std::string::npos)
       << run.Read("stderr.txt");
   EXPECT_EQ(run.Read("Sidelamp.log"), "");  // nothing else started
+}
+
+TEST(Program, TheWindowBackendWithoutADisplayEndsTheProgramWithAClearError) {
+  ProgramRun run;
+  ASSERT_TRUE(run.Start({"sls1"}, {"CVN_PLATFORM=gtk", "DISPLAY=", "WAYLAND_DISPLAY="}));
+  EXPECT_EQ(run.Wait(std::chrono::seconds(30)), 1);
+  EXPECT_EQ(
+      run.Read("stderr.txt"),
+      "cvn: no platform backend could start (gtk: there is no display to show windows on (neither DISPLAY "
+      "nor WAYLAND_DISPLAY is set))\n");
+  EXPECT_EQ(run.Read("Sidelamp.log"), "");
 }
 
 TEST(Program, TerminationSignalsCloseTheWindowAndTheProgramEndsNormally) {

@@ -70,7 +70,9 @@ TEST(Input, AFailedInterfaceShowsTheBoxAndLogs) {
   Input input;
   EXPECT_FALSE(input.Init(1));
   plat::joy::hub().setInitFails(false);
-  ASSERT_EQ(plat::messageBoxes().size(), 1u);
+  const auto boxes = plat::takeMessageBoxes();
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].text, u"E_rr_oR");  // the language text of "DInput_Err_Msg", absent here
 }
 
 class KeyboardTest : public ::testing::Test {

@@ -91,10 +91,8 @@ class MouseTest : public ::testing::Test {
     mouse.CursorNode()->SetPriority(1000);
     events.take();
   }
-  void TearDown() override {
-    GetSceneManager().GetRoot().RemoveAllChildren();
-    GetSceneManager().RemoveSprite(u"Mouse");
-  }
+  // Removing the cursor node removes the cursor sprite it carries.
+  void TearDown() override { GetSceneManager().GetRoot().RemoveAllChildren(); }
   std::vector<std::u16string> Send(uint32_t message, int x, int y, uintptr_t wParam = 0) {
     mouse.OnWindowMessage(0, message, wParam, plat::mouseLParam(x, y));
     return events.take();
@@ -192,9 +190,10 @@ TEST(MouseCursor, AMissingImageAttributeFailsTheController) {
                  "<Image/></Cursor></MouseCursor>"));
   CMouse mouse;
   EXPECT_FALSE(mouse.Create(0));
-  ASSERT_EQ(plat::messageBoxes().size(), 1u);
-  EXPECT_EQ(plat::messageBoxes()[0].caption, u"GUI XML File Error");
-  GetSceneManager().RemoveSprite(u"Mouse");
+  const auto boxes = plat::takeMessageBoxes();
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].caption, u"GUI XML File Error");
+  GetSceneManager().RemoveSprite(u"Mouse");  // registered, but on no node
   GetSceneManager().GetRoot().RemoveAllChildren();
 }
 

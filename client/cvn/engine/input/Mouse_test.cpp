@@ -181,6 +181,38 @@ TEST_F(MouseTest, TheCursorAnimatesItsImagesAndPauses) {
   EXPECT_EQ(sprite->CurrentFrame(), 5u);
 }
 
+TEST_F(MouseTest, TheSceneManagerSwitchesTheCursorByName) {
+  auto* sprite = static_cast<MSprite*>(GetSceneManager().FindSprite(u"Mouse"));
+  ASSERT_NE(sprite, nullptr);
+  GetSceneManager().RenderFrame();
+  EXPECT_EQ(sprite->CurrentFrame(), 1u);  // "std" after loading
+  EXPECT_EQ(device->cursor().hotX, 1);
+  EXPECT_EQ(device->cursor().hotY, 2);
+  GetSceneManager().SetMouseCursor(u"busy");
+  GetSceneManager().RenderFrame();
+  EXPECT_EQ(sprite->CurrentFrame(), 2u);
+  EXPECT_EQ(device->cursor().hotX, 3);
+  EXPECT_EQ(device->cursor().hotY, 4);
+  GetSceneManager().SetMouseCursor(u"undefined");  // keeps the current cursor
+  GetSceneManager().RenderFrame();
+  EXPECT_EQ(device->cursor().hotX, 3);
+  GetSceneManager().SetMouseCursor(u"std");
+  GetSceneManager().RenderFrame();
+  EXPECT_EQ(sprite->CurrentFrame(), 1u);
+  EXPECT_EQ(device->cursor().hotY, 2);
+}
+
+TEST(MouseCursor, NothingToSwitchWithoutACursorSprite) {
+  testing::SceneDevice device{32, 32};
+  SceneManager& scene = GetSceneManager();
+  scene.SetMouseCursor(u"std");  // no "Mouse" sprite at all
+  Sprite* plain = scene.AddSprite(u"Mouse", new Sprite());
+  ASSERT_NE(plain, nullptr);
+  scene.SetMouseCursor(u"std");  // a "Mouse" sprite of another kind
+  EXPECT_TRUE(scene.RemoveSprite(u"Mouse"));
+  EXPECT_TRUE(plat::messageBoxes().empty());
+}
+
 TEST(MouseCursor, AMissingImageAttributeFailsTheController) {
   plat::clearMessageBoxes();
   TempProgramDir dir;

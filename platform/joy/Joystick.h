@@ -44,8 +44,8 @@ class Device {
  public:
   virtual ~Device() = default;
   virtual std::u16string productName() const = 0;
-  virtual int32_t setDataFormat() = 0;                       // the extended joystick state
-  virtual int32_t setCooperativeLevel(WinId window) = 0;     // exclusive, foreground
+  virtual int32_t setDataFormat() = 0;                    // the extended joystick state
+  virtual int32_t setCooperativeLevel(WinId window) = 0;  // exclusive, foreground
   // Walks the device's axes in order, calling `each` with the axis number until it
   // returns false; kOk when the walk ran, an error when the objects cannot be listed.
   virtual int32_t enumerateAxes(const std::function<bool(int axis)>& each) = 0;
@@ -65,8 +65,8 @@ class VirtualPad {
  public:
   explicit VirtualPad(std::u16string name) : name_(std::move(name)) {}
   const std::u16string& name() const { return name_; }
-  void axis(int x, int y);             // -127..127 each; posts only the axes that changed
-  void button(int b, bool down);       // b 0..127
+  void axis(int x, int y);        // -127..127 each; posts only the axes that changed
+  void button(int b, bool down);  // b 0..127
   // Step failures for tests: the next call of that step fails with kFail.
   bool failDataFormat = false, failCooperative = false, failAxisRange = false, failBufferSize = false,
        failEnumerateAxes = false;

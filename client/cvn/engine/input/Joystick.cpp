@@ -51,7 +51,8 @@ bool CJoy::Create(plat::WinId window) {
   const int32_t walked =
       device_->enumerateAxes([this](int axis) { return device_->setAxisRange(axis, -127, 127) == joy::kOk; });
   if (walked != joy::kOk) return Fail(u"<li>Unable to Set the Joystick XY Range.");
-  if (device_->setBufferSize(16) != joy::kOk) return Fail(u"<li>Unable to set the Joystick Property to BUFFERED DEVICE.");
+  if (device_->setBufferSize(16) != joy::kOk)
+    return Fail(u"<li>Unable to set the Joystick Property to BUFFERED DEVICE.");
   device_->acquire();
   GetHtmlLog().InfoText(u"<li>DirectInput Joystick device created OK.");
   return true;

@@ -14,6 +14,7 @@
 #include "client/cvn/net/records/RecordText.h"
 #include "client/cvn/net/records/RecordValues.h"
 #include "client/cvn/net/records/RequestCache.h"
+#include "platform/fs/PathMap.h"
 #include "tools/testrecords/RecordBuilders.h"
 
 namespace records {
@@ -34,14 +35,14 @@ struct Block {
 class InTempFolder : public ::testing::Test {
  protected:
   void SetUp() override {
-    old_ = std::filesystem::current_path();
+    old_ = plat::currentFolder();
     dir_ = std::filesystem::temp_directory_path() / ("cvn-records-" + std::to_string(getpid()));
     std::filesystem::create_directories(dir_);
-    std::filesystem::current_path(dir_);
+    plat::setCurrentFolder(plat::PathMap::fromHost(dir_));
     std::filesystem::remove(dir_ / "error.log");
   }
   void TearDown() override {
-    std::filesystem::current_path(old_);
+    plat::setCurrentFolder(old_);
     std::filesystem::remove_all(dir_);
   }
   std::vector<std::string> ErrorLogLines() {
@@ -50,7 +51,8 @@ class InTempFolder : public ::testing::Test {
     for (std::string l; std::getline(in, l);) lines.push_back(l);
     return lines;
   }
-  std::filesystem::path old_, dir_;
+  std::u16string old_;
+  std::filesystem::path dir_;
 };
 
 TEST(RecordMessages, ArraysReadWholeRecordsAndIgnoreTheTail) {

@@ -332,8 +332,9 @@ TEST_F(EngineTest, AnEmptySeamFailsTheInputInstallationLoudly) {
   GameEngine& e = MakeEngine();
   ASSERT_TRUE(e.CreateGameWindow(914, 685, u"t", 134));
   EXPECT_FALSE(e.InstallInput());
-  ASSERT_EQ(plat::messageBoxes().size(), 1u);
-  EXPECT_EQ(plat::messageBoxes()[0].text, u"No input");
+  const auto boxes = plat::takeMessageBoxes();
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].text, u"No input");
   EXPECT_FALSE(plat::windows().isVisible(e.Window()));
 }
 

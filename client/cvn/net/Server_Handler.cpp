@@ -5,6 +5,7 @@
 #include <ace/Guard_T.h>
 #include <ace/Lock.h>
 #include <ace/OS_NS_string.h>
+#include <sys/socket.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -416,7 +417,8 @@ int Connector::make_svc_handler(Server_Handler*& sh) {
 }
 
 int Connector::GetMacAddress(uint8_t (&address)[6]) {
-  return plat::firstAdapterAddress(address);
+  // The first adapter that reports an address answers; none leaves the buffer as it was.
+  return plat::firstAdapterAddress(address) == plat::AdapterQuery::Failed ? -1 : 0;
 }
 
 }  // namespace Vorn

@@ -13,6 +13,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 
@@ -54,6 +55,9 @@ class Server_Handler : public ACE_Svc_Handler<ACE_SOCK_Stream, ACE_MT_SYNCH> {
   int GetMacAddress(uint8_t (&address)[6]);
   // Scrambles and queues a built message; the block belongs to the connection from then on.
   int Send(ACE_Message_Block* block) { return put(block, nullptr); }
+  // The same, with `beforeQueue` run between scrambling and queueing: a key change made
+  // there is in force before the message can leave, so before any answer to it arrives.
+  int Send(ACE_Message_Block* block, const std::function<void()>& beforeQueue);
 
   // ACE hooks.
   int handle_input(ACE_HANDLE handle) override;
@@ -77,6 +81,8 @@ class Server_Handler : public ACE_Svc_Handler<ACE_SOCK_Stream, ACE_MT_SYNCH> {
   bool FrameMessages();
   // Hands one whole message on; false when no block for it can be had.
   bool Deliver(char* frame, const ServerMessageHeader& header);
+  static void Scramble(ACE_Message_Block* block);
+  int Queue(ACE_Message_Block* block, ACE_Time_Value* timeout);
   void DeliverPacked(const ServerMessageHeader& outer, ACE_Message_Block* block);
   // Room for at least `need` more bytes after the buffered ones.
   void MakeRoom(size_t need);

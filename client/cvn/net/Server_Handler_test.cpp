@@ -8,8 +8,6 @@
 #include <functional>
 #include <thread>
 
-#include <ace/Thread_Manager.h>
-
 #include "client/cvn/net/OOLogic.h"
 #include "client/cvn/net/PacketCipher.h"
 #include "client/cvn/net/Server_Handler.h"
@@ -362,9 +360,6 @@ class HandDrivenConnection : public ::testing::Test {
   void TearDown() override {
     handler_.DisconnectQuietly();
     ::close(sv_[1]);
-    // The send thread has ended; joining what is left of it orders its last steps before
-    // the thread manager's clean-up at exit.
-    ACE_Thread_Manager::instance()->wait();
   }
   void Write(const std::string& bytes) {
     ASSERT_EQ(::write(sv_[1], bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));

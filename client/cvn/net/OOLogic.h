@@ -7,9 +7,9 @@
 #include <ace/Recursive_Thread_Mutex.h>
 
 #include <cstdint>
-#include <deque>
 #include <map>
 #include <set>
+#include <vector>
 
 #include "client/cvn/net/LogicBase.h"
 
@@ -69,9 +69,11 @@ class OOLogic : public LogicBase {
 
   std::map<uint16_t, CmdDispatch*> handlers_;
   CmdDispatch* defaultHandler_ = nullptr;
-  std::deque<Entry> queue_;
-  // Entries taken off the queue for delivery, oldest first; main thread only.
-  std::deque<Entry> taken_;
+  std::vector<Entry> queue_;  // appended at the end, oldest first
+  // Entries taken off the queue for delivery, oldest first, the next one at next_; main
+  // thread only.
+  std::vector<Entry> taken_;
+  size_t next_ = 0;
   ACE_Recursive_Thread_Mutex queueLock_;
 };
 

@@ -44,6 +44,11 @@ int OOLogic::Receive(const ServerMessageHeader& header, ACE_Message_Block* block
   return 0;
 }
 
+void OOLogic::ReceiveAll(const Received* messages, size_t count) {
+  ACE_GUARD(ACE_Recursive_Thread_Mutex, guard, queueLock_);
+  queue_.insert(queue_.end(), messages, messages + count);
+}
+
 int OOLogic::OnConnectionClosed(const char16_t* text) {
   ACE_Message_Block* block;
   if (text) {

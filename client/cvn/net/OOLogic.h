@@ -46,6 +46,8 @@ class OOLogic : public LogicBase {
   ~OOLogic() override;
 
   int Receive(const ServerMessageHeader& header, ACE_Message_Block* block) override;
+  // Queues the messages of one read under one lock.
+  void ReceiveAll(const Received* messages, size_t count) override;
   int OnConnectionClosed(const char16_t* text) override;
   int OnConnected() override;
 
@@ -62,10 +64,7 @@ class OOLogic : public LogicBase {
   size_t QueuedCount();
 
  private:
-  struct Entry {
-    ServerMessageHeader header;
-    ACE_Message_Block* block;
-  };
+  using Entry = Received;
 
   std::map<uint16_t, CmdDispatch*> handlers_;
   CmdDispatch* defaultHandler_ = nullptr;

@@ -75,10 +75,14 @@ void GUIBase::SetPositionExpr(std::string x, std::string y, int32_t anchor) {
   SceneNode::SetPosition(px, py, anchor);
 }
 
-SceneNode* GUIBase::AddControl(const std::u16string& name, SceneNode* node) {
-  SceneNode* added = AddChild(name, node);
+SceneNode* AddNamedControl(SceneNode& parent, const std::u16string& name, SceneNode* node) {
+  SceneNode* added = parent.AddChild(name, node);
   if (!added) GetHtmlLog().Error(u"该界面控件名已经存在：%s", name.c_str());
   return added;
+}
+
+SceneNode* GUIBase::AddControl(const std::u16string& name, SceneNode* node) {
+  return AddNamedControl(*this, name, node);
 }
 
 }  // namespace Vorn

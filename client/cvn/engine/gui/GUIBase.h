@@ -46,6 +46,11 @@ class GUIBase : public SceneNode {
   std::string yExpr_;
 };
 
+// Adds a control to any parent node (the interface root is a plain node): on a name the
+// parent already has, the node's red log line, the control deleted, the second red line
+// "该界面控件名已经存在：<name>" and null.
+SceneNode* AddNamedControl(SceneNode& parent, const std::u16string& name, SceneNode* node);
+
 // The value of one position text against a back-buffer extent: a text ending in "%"
 // is that percentage of the extent, any other text its leading number (no number: 0).
 float EvaluatePositionText(const std::string& text, int32_t extent);

@@ -38,6 +38,13 @@ constexpr MouseBinding kMouseBindings[] = {
     {u"Mouse Exit ", u"", u"m_ex"},
 };
 
+// Texture rectangles and image sizes are kept to this range, so that sizes and
+// positions of the scene stay within its integers whatever a layout says.
+constexpr int32_t kMaxImageCoordinate = 1 << 20;
+int32_t ImageCoordinate(int32_t v) {
+  return std::clamp(v, -kMaxImageCoordinate, kMaxImageCoordinate);
+}
+
 std::u16string BindingEvent(const MouseBinding& b, const std::u16string& name) {
   if (!b.before) return u"LB Up";
   return b.before + name + b.after;
@@ -146,9 +153,11 @@ bool GUIPlane::SetImage(const std::u16string& file, uint32_t columns, uint32_t r
 bool GUIPlane::SetImageRect(const std::u16string& file, int32_t left, int32_t right, int32_t top,
                             int32_t bottom, bool visible, bool mipMaps) {
   if (file.empty()) return false;
+  left = ImageCoordinate(left), right = ImageCoordinate(right);
+  top = ImageCoordinate(top), bottom = ImageCoordinate(bottom);
   // No rectangle (all zero) takes the whole texture; so does one without area, which
   // would otherwise wrap round to an enormous frame.
-  if (int64_t(right) - left <= 0 || int64_t(bottom) - top <= 0) return SetImage(file, 1, 1, visible);
+  if (right - left <= 0 || bottom - top <= 0) return SetImage(file, 1, 1, visible);
   std::unique_ptr<Sprite> sprite(CreateSpriteForFile(file));
   if (!sprite->LoadRect(file, left, right, top, bottom, true, mipMaps)) return false;
   return AttachImage(sprite.release(), name_ + IntToWString(SpriteCount()), visible);
@@ -170,8 +179,10 @@ bool GUIPlane::AddImageRect(const std::u16string& file, int32_t left, int32_t ri
   const std::u16string spriteName = name_ + IntToWString(index);
   if (GetSceneManager().HasSprite(spriteName)) GetSceneManager().RemoveSprite(spriteName);
   std::unique_ptr<Sprite> sprite(CreateSpriteForFile(file));
-  // A rectangle without area is refused rather than read as an enormous frame.
-  if (int64_t(right) - left < 0 || int64_t(bottom) - top < 0) return false;
+  left = ImageCoordinate(left), right = ImageCoordinate(right);
+  top = ImageCoordinate(top), bottom = ImageCoordinate(bottom);
+  // A rectangle of negative extent is refused rather than read as an enormous frame.
+  if (right - left < 0 || bottom - top < 0) return false;
   if (!sprite->LoadRect(file, left, right, top, bottom, true, false)) return false;
   return AttachImage(sprite.release(), spriteName, visible);
 }
@@ -179,6 +190,7 @@ bool GUIPlane::AddImageRect(const std::u16string& file, int32_t left, int32_t ri
 void GUIPlane::SetImageSize(int32_t index, int32_t width, int32_t height) {
   Sprite* s = GetImage(index);
   if (!s || s->GetFrameWidth() == 0 || s->GetFrameHeight() == 0) return;  // nothing to scale from
+  width = ImageCoordinate(width), height = ImageCoordinate(height);
   s->SetScale(float(width) / float(s->GetFrameWidth()) * 100.f,
               float(height) / float(s->GetFrameHeight()) * 100.f);
 }

@@ -50,7 +50,7 @@ inline TempProgramDir& GuiProgramDir() {
   static TempProgramDir* dir = [] {
     auto* d = new TempProgramDir();
     d->write("Lng/ENG.ini",
-             "[cfg]\r\nName=English\r\n[lng]\r\nUIXMLLoadError=\\spage could not be read\r\n"
+             "[cfg]\r\nName=English\r\n[lng]\r\nUIXMLLoadError=\\spacepage could not be read\r\n"
              "XMLAttrError_1=lacks\r\nXMLAttrError_2=attribute\r\nTIP_KEY=Fleet\r\nGREET=Hello\r\n"
              "NESTED=LNG(GREET) world\r\n");
     return d;

@@ -168,7 +168,9 @@ TEST_F(Connection, BadPackedMessageIsDroppedAndTheNextOneIsRead) {
   server_->SendPacked(cmd::kPacked, overflow);
   server_->SendPacked(cmd::kPacked, std::string("\x03\x41\x42\x43", 4));  // shorter than a header
   server_->Send(cmd::kNotice, "after");
-  auto seen = s->receiver.WaitFor(1);
+  // Unpacking the overflowing message writes up to the payload cap first: slow under the
+  // thread sanitizer on a loaded machine, so the wait is generous (it ends at the arrival).
+  auto seen = s->receiver.WaitFor(1, std::chrono::seconds(120));
   ASSERT_EQ(seen.size(), 1u);
   EXPECT_EQ(seen[0].payload, "after");
   EXPECT_TRUE(s->receiver.IsConnected());

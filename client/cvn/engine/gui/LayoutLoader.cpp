@@ -42,6 +42,10 @@ IncludeBudget*& ActiveBudget() {
 class BudgetScope {
  public:
   BudgetScope() : saved_(ActiveBudget()) { ActiveBudget() = &own_; }
+  // A scope only when no load is active: the readers are public entry points too.
+  static std::unique_ptr<BudgetScope> Ensure() {
+    return ActiveBudget() ? nullptr : std::make_unique<BudgetScope>();
+  }
   ~BudgetScope() { ActiveBudget() = saved_; }
   BudgetScope(const BudgetScope&) = delete;
   BudgetScope& operator=(const BudgetScope&) = delete;
@@ -201,6 +205,7 @@ bool LoadLayoutText(SceneNode* parent, const std::u16string& layoutName, std::st
 
 void WalkLayoutElements(SceneNode* parent, TiXmlElement* element, const std::u16string& layoutName) {
   if (!parent || !element) return;
+  const auto budget = BudgetScope::Ensure();
   for (TiXmlElement* child = element->FirstChildElement(); child; child = child->NextSiblingElement()) {
     const ControlKind* kind = FindKind(child->Value());
     if (!kind) continue;  // SubLayers and Include among them
@@ -239,6 +244,7 @@ std::u16string ExpandLanguageReference(std::u16string text) {
 
 void ReadPlaneProperties(GUIPlane* control, TiXmlElement* element, const std::u16string& layoutName) {
   if (!control || !element) return;
+  const auto budget = BudgetScope::Ensure();
   const int32_t penetrate = IntAttribute(element, "penetr", 0);
   // Reading the next sibling after each element meets the copies an Include inserted.
   for (TiXmlElement* child = element->FirstChildElement(); child; child = child->NextSiblingElement()) {
@@ -344,8 +350,8 @@ void IncludeLayoutFragment(SceneNode* control, TiXmlElement* include, const std:
   if (!GetzPak().GetFileAsStream(WideToNarrow(GetFolder(layoutName)) + include->Attribute("file"), bytes))
     return;
 
-  IncludeBudget local;
-  IncludeBudget& budget = ActiveBudget() ? *ActiveBudget() : local;
+  const auto scope = BudgetScope::Ensure();
+  IncludeBudget& budget = *ActiveBudget();
   const std::u16string failed = layoutName + u" Include XMLError";
   const std::string_view raw = Bytes(bytes);
   if (budget.includes >= kMaxLayoutIncludes ||
@@ -381,6 +387,7 @@ void IncludeLayoutFragment(SceneNode* control, TiXmlElement* include, const std:
 
 void ReadLabelProperties(GUILabel* control, TiXmlElement* element, const std::u16string& layoutName) {
   if (!control || !element) return;
+  const auto budget = BudgetScope::Ensure();
   control->SetAutoSize(FlagAttribute(element, "autosize"));
   if (const char* center = element->Attribute("center")) {
     control->SetCentered(std::string_view(center) == "true");

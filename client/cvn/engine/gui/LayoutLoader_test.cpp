@@ -310,6 +310,13 @@ TEST_F(LoaderTest, IncludeRingsStopAtTheIncludeBudget) {
   EXPECT_EQ(Find<GUIPlane>({u"Self"})->Actions().count(u"E"), size_t(kMaxLayoutIncludes));
   EXPECT_NE(world.LogAdded().find("Include XMLError"), std::string::npos);
   EXPECT_NE(Find<GUIPlane>({u"Ring"}), nullptr);
+
+  // The readers called on their own keep the same bound.
+  TiXmlDocument doc;
+  doc.Parse(R"(<Plane><Include file="self.xml"/></Plane>)");
+  auto* direct = static_cast<GUIPlane*>(ui->AddChild(u"Direct", new GUIPlane()));
+  ReadPlaneProperties(direct, doc.RootElement(), u"\\UI\\Default\\Test.xml");
+  EXPECT_EQ(direct->Actions().count(u"E"), size_t(kMaxLayoutIncludes));
 }
 
 TEST_F(LoaderTest, OutOfRangeValuesAreHeldWithinTheScene) {

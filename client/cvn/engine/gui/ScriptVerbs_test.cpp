@@ -42,6 +42,7 @@ class ScriptedEngine : public ::testing::Test {
     world.AddPicture("\\t\\b.bmp", 32);
     InstallInputSeams();
     GetEngineSeams().renderFrame = [] { GetSceneManager().RenderFrame(); };
+    testing::FillEmptySeams(GetEngineSeams());  // the device and overlay seams
     engine = std::make_unique<GameEngine>(u"1.20");
     ASSERT_TRUE(engine->CreateGameWindow(640, 480, u"Corvane", 134));
     ASSERT_TRUE(engine->InstallInput());

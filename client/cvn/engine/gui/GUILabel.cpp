@@ -32,8 +32,8 @@ struct ColourRange {
   std::vector<std::u16string> parts;
 };
 
-// Takes every complete "[c,spec]inner[/c]" out of the text, recording where each inner
-// text now stands and its spec split at ",".
+// Takes every complete "[c,r,g,b]inner[/c]" out of the text, recording where each inner
+// text now stands and its colour text split at ",".
 std::vector<ColourRange> TakeColourTags(std::u16string& text) {
   std::vector<ColourRange> ranges;
   size_t from = 0;

@@ -104,7 +104,10 @@ XmlParseResult ParseXmlText(TiXmlDocument& doc, std::string_view text) {
   const size_t zero = text.find('\0');
   if (zero != std::string_view::npos) text = text.substr(0, zero);
   if (XmlNestingDepth(text, kMaxXmlDepth) > kMaxXmlDepth) return XmlParseResult::kTooDeep;
-  const std::string copy(text);
+  // The parser steps over a whole UTF-8 sequence from its lead byte, so a text ending in
+  // a cut sequence would take it past the terminating zero: zeros follow the text.
+  std::string copy(text);
+  copy.append(4, '\0');
   doc.Parse(copy.c_str());
   return doc.Error() ? XmlParseResult::kSyntax : XmlParseResult::kOk;
 }

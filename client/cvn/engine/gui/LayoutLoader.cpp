@@ -9,6 +9,7 @@
 
 #include "client/cvn/engine/core/EventManager.h"
 #include "client/cvn/engine/gui/GUIButton.h"
+#include "client/cvn/engine/gui/GUIEditBox.h"
 #include "client/cvn/engine/gui/GUILabel.h"
 #include "client/cvn/engine/gui/GUIPlane.h"
 #include "client/cvn/engine/package/zPak.h"
@@ -119,6 +120,10 @@ void ReadPlane(GUIBase* control, TiXmlElement* element, const std::u16string& la
 void ReadLabel(GUIBase* control, TiXmlElement* element, const std::u16string& layoutName) {
   ReadLabelProperties(static_cast<GUILabel*>(control), element, layoutName);
 }
+void ReadEditBox(GUIBase* control, TiXmlElement* element, const std::u16string& layoutName) {
+  ReadPlaneProperties(static_cast<GUIPlane*>(control), element, layoutName);
+  ReadEditBoxProperties(static_cast<GUIEditBox*>(control), element, layoutName);
+}
 
 // In the order the tags are compared.
 const ControlKind kControlKinds[] = {
@@ -130,7 +135,8 @@ const ControlKind kControlKinds[] = {
      ReadLabel},
     {"ScrollBar", false, nullptr, nullptr},
     {"List", true, nullptr, nullptr},
-    {"EditBox", false, nullptr, nullptr},
+    {"EditBox", false, [](TiXmlElement*, const std::u16string&) -> GUIBase* { return new GUIEditBox(); },
+     ReadEditBox},
     {"Optional", false, nullptr, nullptr},
     {"Form", false, nullptr, nullptr},
 };

@@ -1,6 +1,8 @@
 // The word filter.
 #include "client/cvn/game/shell/WordFilter.h"
 
+#include <algorithm>
+
 #include "client/cvn/engine/package/zPak.h"
 #include "client/cvn/engine/util/LanguageTable.h"
 #include "client/cvn/engine/util/StringUtil.h"
@@ -27,7 +29,8 @@ void WordFilter::SetList(int list, const std::string& fileBytes) {
   SplitString(lists_[n], text, u"\r\n", 0);
   matchers_[n].Build(lists_[n]);
   starred_[n].clear();
-  for (const std::u16string& word : lists_[n]) starred_[n].push_back(word.find(u'*') != std::u16string::npos);
+  for (size_t i = 0; i < lists_[n].size(); ++i)
+    if (lists_[n][i].find(u'*') != std::u16string::npos) starred_[n].push_back(int32_t(i));
 }
 
 bool WordFilter::Contains(const std::u16string& text, int list) const {
@@ -40,10 +43,13 @@ std::u16string WordFilter::Mask(const std::u16string& text, int list) const {
   // occur after masking either, since any new occurrence spans an inserted "**".
   const int n = list == 0 ? 0 : 1;
   const std::vector<std::u16string>& words = lists_[n];
-  std::vector<bool> apply(words.size(), false);
-  matchers_[n].FindAll(text, apply);
+  std::vector<bool> found(words.size(), false);
+  std::vector<int32_t> apply = starred_[n];
+  matchers_[n].FindAll(text, found, apply);
+  if (apply.empty()) return text;
+  std::sort(apply.begin(), apply.end());
+  apply.erase(std::unique(apply.begin(), apply.end()), apply.end());
   std::u16string out = text;
-  for (size_t i = 0; i < words.size(); ++i)
-    if ((apply[i] || starred_[n][i]) && !words[i].empty()) ReplaceString(out, words[i], u"**", 0);
+  for (int32_t i : apply) ReplaceString(out, words[i], u"**", 0);
   return out;
 }

@@ -25,7 +25,7 @@ class WordFilter {
  private:
   std::vector<std::u16string> lists_[2];
   WordMatcher matchers_[2];
-  // Per list: which words contain '*', the one unit that masking inserts; such a word can
+  // Per list: the words that contain '*', the one unit that masking inserts; such a word can
   // appear only after an earlier word was masked, so masking always tries it.
-  std::vector<bool> starred_[2];
+  std::vector<int32_t> starred_[2];
 };

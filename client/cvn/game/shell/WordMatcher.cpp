@@ -98,7 +98,8 @@ bool WordMatcher::ContainsAny(std::u16string_view text) const {
   return false;
 }
 
-void WordMatcher::FindAll(std::u16string_view text, std::vector<bool>& found) const {
+void WordMatcher::FindAll(std::u16string_view text, std::vector<bool>& found,
+                          std::vector<int32_t>& hits) const {
   if (Empty()) return;
   int32_t state = 0;
   for (char16_t unit : text) {
@@ -107,6 +108,9 @@ void WordMatcher::FindAll(std::u16string_view text, std::vector<bool>& found) co
     // marked had its whole chain marked then, so the walk stops there.
     for (int32_t t = firstWord_[state] >= 0 ? state : outputLink_[state]; t >= 0 && !found[firstWord_[t]];
          t = outputLink_[t])
-      for (int32_t w = firstWord_[t]; w >= 0; w = nextWord_[w]) found[w] = true;
+      for (int32_t w = firstWord_[t]; w >= 0; w = nextWord_[w]) {
+        found[w] = true;
+        hits.push_back(w);
+      }
   }
 }

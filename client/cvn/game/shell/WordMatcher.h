@@ -18,8 +18,9 @@ class WordMatcher {
   // Whether at least one word occurs in the text as a substring (exact, unit by unit).
   bool ContainsAny(std::u16string_view text) const;
 
-  // Marks found[i] for every word i that occurs in the text; found has one entry per word.
-  void FindAll(std::u16string_view text, std::vector<bool>& found) const;
+  // Marks found[i] for every word i that occurs in the text and appends i to hits once;
+  // found has one entry per word.
+  void FindAll(std::u16string_view text, std::vector<bool>& found, std::vector<int32_t>& hits) const;
 
   bool Empty() const { return label_.size() <= 1; }
 

@@ -103,9 +103,9 @@ std::u16string ReferenceMask(const std::vector<std::u16string>& words, std::u16s
 }
 
 TEST(WordFilter, MatcherAgreesWithAWordByWordSearchOnRandomLists) {
-  // A small alphabet with a Chinese character, a surrogate pair half and '*' makes
+  // A small alphabet with Chinese characters, a surrogate pair half and '*' makes
   // overlaps, prefixes, suffixes, duplicates and star words common.
-  const char16_t alphabet[] = {u'a', u'b', u'*', u'汉', 0xD83D, u'('};
+  const char16_t alphabet[] = {u'a', u'b', u'*', u'汉', 0xD83D, u'(', 0x4E00, 0x4E01};
   std::mt19937 rng(7);
   auto randomText = [&](size_t maxLen) {
     std::u16string t(rng() % (maxLen + 1), u'a');
@@ -120,6 +120,10 @@ TEST(WordFilter, MatcherAgreesWithAWordByWordSearchOnRandomLists) {
       if (w.find(u'(') != std::u16string::npos || w.find(char16_t(0xD83D)) != std::u16string::npos) w.clear();
       file += WideToUtf8(w) + "\r\n";
     }
+    // Every other round, words of many first units give the root its table by unit.
+    if (round % 2)
+      for (char16_t k = 0; k < 100; ++k)
+        file += WideToUtf8(std::u16string{char16_t(0x4E00 + k), u'a'}) + "\r\n";
     WordFilter filter;
     filter.SetList(1, ListFile(file));
     const auto& list = filter.List(1);

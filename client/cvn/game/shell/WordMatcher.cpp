@@ -12,7 +12,7 @@ void WordMatcher::Build(const std::vector<std::u16string>& words) {
   childCount_.assign(1, 0);
   firstWord_.assign(1, -1);
   nextWord_.assign(words.size(), -1);
-  rootChild_.assign(0x10000, 0);
+  rootChild_.clear();
   std::vector<int32_t> parent(1, 0);
 
   // The non-empty words sorted by their text: the words under one trie node form one range,
@@ -50,10 +50,15 @@ void WordMatcher::Build(const std::vector<std::u16string>& words) {
       firstWord_.push_back(-1);
       parent.push_back(r.node);
       ++childCount_[r.node];
-      if (r.node == 0) rootChild_[unit] = child;
       queue.push_back({child, i, j, r.depth + 1});
       i = j;
     }
+  }
+
+  // A root with many children gets a table by unit: most steps of a scan start there.
+  if (childCount_[0] > kDenseRootChildren) {
+    rootChild_.assign(0x10000, 0);
+    for (int32_t c = firstChild_[0]; c < firstChild_[0] + childCount_[0]; ++c) rootChild_[label_[c]] = c;
   }
 
   // Failure and output links, in breadth-first order so every shorter suffix is done first.
@@ -69,8 +74,8 @@ void WordMatcher::Build(const std::vector<std::u16string>& words) {
 }
 
 int32_t WordMatcher::Child(int32_t state, char16_t unit) const {
-  if (state == 0) {
-    const int32_t child = rootChild_.empty() ? 0 : rootChild_[unit];
+  if (state == 0 && !rootChild_.empty()) {
+    const int32_t child = rootChild_[unit];
     return child == 0 ? -1 : child;
   }
   const auto begin = label_.begin() + firstChild_[state];

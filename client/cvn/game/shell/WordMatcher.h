@@ -37,5 +37,7 @@ class WordMatcher {
   std::vector<int32_t> outputLink_;  // nearest node on the fail chain where a word ends, or -1
   std::vector<int32_t> firstWord_;   // first word ending at the node, or -1
   std::vector<int32_t> nextWord_;    // per word: the next word equal to it, or -1
-  std::vector<int32_t> rootChild_;   // the root's children by unit (0 = none)
+  // With many children, the root's children by unit (0 = none).
+  static constexpr int32_t kDenseRootChildren = 64;
+  std::vector<int32_t> rootChild_;
 };

@@ -18,6 +18,7 @@
 #include "client/cvn/engine/input/InputInstall.h"
 #include "client/cvn/engine/input/Keyboard.h"
 #include "client/cvn/engine/input/Mouse.h"
+#include "client/cvn/engine/package/zPak.h"
 #include "client/cvn/engine/sound/Sound.h"
 #include "platform/headless/TestDriver.h"
 #include "platform/script/ScriptRunner.h"
@@ -167,7 +168,10 @@ TEST_F(CommonDialogTest, ALayoutWithoutAWindowShowsNothingAndRestrictsNothing) {
   EXPECT_EQ(keyboard.GetEventTag(), u"zeChat");
   // A file that does not load must not pick up another dialog's window either.
   GUI_CommonDialog* open = Open(u"Open");
+  // A missing file ends the program unless a handler takes it.
+  GetzPak().SetMissingFileHandler([](const std::string&) {});
   GUI_CommonDialog* missing = GUI_CommonDialog::ShowMessageBox(ui, u"\\t\\Missing.xml", u"?", u"Missing");
+  GetzPak().SetMissingFileHandler({});
   EXPECT_EQ(missing->Root(), nullptr);
   EXPECT_NE(open->Root(), nullptr);
   EventRecorder events{u"Lost UnLoad", u"Missing UnLoad", u"Open UnLoad"};

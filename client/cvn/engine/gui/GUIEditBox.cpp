@@ -406,9 +406,7 @@ int32_t GUIEditBox::OnEvent(const std::u16string& name, const std::u16string& ar
   bool deleted = false;
   const int32_t result = RunPlaneActions(name, argument, &deleted);
   if (deleted) return result;
-  auto [first, last] = Actions().equal_range(name);
-  std::vector<std::u16string> words;
-  for (auto it = first; it != last; ++it) words.push_back(it->second);
+  const std::vector<std::u16string> words = BoundActions(name);
   const CMouse* mouse = GetMouse();
   for (const std::u16string& word : words) {
     if (word == u"Enable") {

@@ -166,9 +166,7 @@ EventBase* GUIOptional::Disable() {
 }
 
 int32_t GUIOptional::OnEvent(const std::u16string& name, const std::u16string& argument) {
-  auto [first, last] = Actions().equal_range(name);
-  std::vector<std::u16string> words;
-  for (auto it = first; it != last; ++it) words.push_back(it->second);
+  const std::vector<std::u16string> words = BoundActions(name);
   const std::shared_ptr<bool> alive = alive_;
   for (const std::u16string& word : words) {
     if (word == u"Enable") {

@@ -14,8 +14,8 @@
 #include "client/cvn/engine/gui/testing/GuiTestKit.h"
 #include "client/cvn/engine/package/zPak.h"
 #include "client/cvn/engine/scene/Sprite.h"
-#include "platform/testing/TestDriver.h"
 #include "platform/shell/Shell.h"
+#include "platform/testing/TestDriver.h"
 
 namespace Vorn {
 namespace {

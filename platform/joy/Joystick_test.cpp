@@ -136,7 +136,7 @@ class SdlStickTest : public PadTest {
     ASSERT_NE(sdl, nullptr);
     ASSERT_EQ(sdl->setDataFormat(), kOk);
     ASSERT_EQ(sdl->setCooperativeLevel(win), kOk);
-    for (int a = 0; a < sdl->axisCount(); ++a) ASSERT_EQ(sdl->setAxisRange(a, -127, 127), kOk);
+    ASSERT_EQ(sdl->enumerateAxes([&](int a) { return sdl->setAxisRange(a, -127, 127) == kOk; }), kOk);
     ASSERT_EQ(sdl->setBufferSize(16), kOk);
     ASSERT_EQ(sdl->acquire(), kOk);
   }

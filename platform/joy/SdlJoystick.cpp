@@ -38,9 +38,15 @@ class SdlStick final : public Device {
     window_ = window;
     return kOk;
   }
-  int axisCount() const override { return SDL_JoystickNumAxes(js_); }
+  int32_t enumerateAxes(const std::function<bool(int axis)>& each) override {
+    int n = SDL_JoystickNumAxes(js_);
+    if (n < 0) return kFail;
+    for (int a = 0; a < n && each(a); ++a) {
+    }
+    return kOk;
+  }
   int32_t setAxisRange(int axis, int lo, int hi) override {
-    if (axis < 0 || axis >= axisCount() || lo >= hi) return kFail;
+    if (axis < 0 || axis >= SDL_JoystickNumAxes(js_) || lo >= hi) return kFail;
     if (axis < 2) range_[axis] = {lo, hi};
     return kOk;
   }

@@ -66,14 +66,22 @@ TEST(LocalIdentity, TextsHaveTheirFormsOrAreEmpty) {
     EXPECT_TRUE(parseIpv4(ip)) << ip;
   }
   std::string mac = firstAdapterMac();
+  uint8_t bytes[6] = {};
+  const AdapterQuery query = firstAdapterAddress(bytes);
+  EXPECT_NE(query, AdapterQuery::Failed);
+  EXPECT_EQ(query == AdapterQuery::Found, !mac.empty());
   if (!mac.empty()) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%02X-%02X-%02X-%02X-%02X-%02X", bytes[0], bytes[1], bytes[2], bytes[3],
+                  bytes[4], bytes[5]);
+    EXPECT_EQ(mac, text);
     ASSERT_EQ(mac.size(), 17u) << mac;
     for (int i = 2; i < 17; i += 3) EXPECT_EQ(mac[i], '-') << mac;
     for (char c : mac) EXPECT_FALSE(c >= 'a' && c <= 'f') << mac;
   }
   // The text and the bytes come from one look-up; without an adapter the bytes stay as they were.
   uint8_t address[6] = {1, 2, 3, 4, 5, 6};
-  ASSERT_EQ(firstAdapterAddress(address), 0);
+  ASSERT_NE(firstAdapterAddress(address), AdapterQuery::Failed);
   char text[18];
   std::snprintf(text, sizeof text, "%02X-%02X-%02X-%02X-%02X-%02X", address[0], address[1], address[2],
                 address[3], address[4], address[5]);

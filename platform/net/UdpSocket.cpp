@@ -14,7 +14,6 @@
 #include <cerrno>
 #include <cstdio>
 
-#include <array>
 #include <climits>
 #include <cstring>
 #include <map>
@@ -187,31 +186,30 @@ std::string localIpv4Text() {
   return a ? ipv4Text(*a) : std::string();
 }
 
-int firstAdapterAddress(uint8_t (&out)[6]) {
+AdapterQuery firstAdapterAddress(uint8_t (&address)[6]) {
   ifaddrs* list = nullptr;
-  if (::getifaddrs(&list) != 0) return -1;
-  // Adapters in the order of their interface index, as the system numbers them; the
-  // loopback and adapters without a six-byte address other than zero do not count.
-  std::map<unsigned, std::array<uint8_t, 6>> byIndex;
+  if (::getifaddrs(&list) != 0) return AdapterQuery::Failed;
+  // Adapters in the order of their interface index, as the system numbers them.
+  std::map<unsigned, const sockaddr_ll*> byIndex;
   for (ifaddrs* p = list; p; p = p->ifa_next) {
-    if (!p->ifa_addr || p->ifa_addr->sa_family != AF_PACKET) continue;
-    if (p->ifa_flags & IFF_LOOPBACK) continue;
-    auto* ll = reinterpret_cast<sockaddr_ll*>(p->ifa_addr);
-    if (ll->sll_halen != 6) continue;
-    std::array<uint8_t, 6> a;
-    std::memcpy(a.data(), ll->sll_addr, 6);
-    if (a == std::array<uint8_t, 6>{}) continue;
-    byIndex.emplace(static_cast<unsigned>(ll->sll_ifindex), a);
+    if (!p->ifa_addr || p->ifa_addr->sa_family != AF_PACKET || (p->ifa_flags & IFF_LOOPBACK)) continue;
+    auto* ll = reinterpret_cast<const sockaddr_ll*>(p->ifa_addr);
+    static const uint8_t kZero[6] = {};
+    if (ll->sll_halen != 6 || std::memcmp(ll->sll_addr, kZero, 6) == 0) continue;
+    byIndex.emplace(static_cast<unsigned>(ll->sll_ifindex), ll);
+  }
+  AdapterQuery result = AdapterQuery::NoAdapter;
+  if (!byIndex.empty()) {
+    std::memcpy(address, byIndex.begin()->second->sll_addr, 6);
+    result = AdapterQuery::Found;
   }
   ::freeifaddrs(list);
-  if (!byIndex.empty()) std::memcpy(out, byIndex.begin()->second.data(), 6);
-  return 0;
+  return result;
 }
 
 std::string firstAdapterMac() {
-  uint8_t a[6] = {};
-  static constexpr uint8_t kNone[6] = {};
-  if (firstAdapterAddress(a) != 0 || std::memcmp(a, kNone, 6) == 0) return {};
+  uint8_t a[6];
+  if (firstAdapterAddress(a) != AdapterQuery::Found) return {};
   char text[32];
   std::snprintf(text, sizeof text, "%02X-%02X-%02X-%02X-%02X-%02X", a[0], a[1], a[2], a[3], a[4], a[5]);
   return text;

@@ -62,10 +62,11 @@ std::string ipv4Text(uint32_t addr);
 std::optional<uint32_t> resolveIpv4(const char* hostOrNull);
 // This computer's first IPv4 address as dotted text (host name resolved); empty when none.
 std::string localIpv4Text();
-// Copies the hardware address of the first adapter in interface order that has one (six
-// bytes, not all zero; the loopback excluded) into `out`, which stays unchanged when there
-// is none. -1 when the adapters cannot be listed, else 0.
-int firstAdapterAddress(uint8_t (&out)[6]);
+// Hardware address of the first adapter, in the order of the system's interface numbers,
+// that has one (loopback adapters and all-zero addresses do not count). Failed when the
+// adapters cannot be listed; NoAdapter leaves `address` untouched.
+enum class AdapterQuery { Failed, NoAdapter, Found };
+AdapterQuery firstAdapterAddress(uint8_t (&address)[6]);
 // The same address as "%02X-%02X-..."; empty when there is none.
 std::string firstAdapterMac();
 

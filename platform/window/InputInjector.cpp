@@ -2,6 +2,8 @@
 #include "platform/window/InputInjector.h"
 
 #include <cstdlib>
+#include <optional>
+#include <utility>
 
 #include "platform/core/Clock.h"
 #include "platform/keys/Keys.h"
@@ -48,6 +50,22 @@ void InputInjector::typeAscii(std::string_view text) {
     tap(k->scan);
     if (k->shift) postKey(kScanLShift, false);
   }
+}
+
+void InputInjector::type(std::u16string_view text) {
+  std::u16string other;
+  for (char16_t c : text) {
+    const auto stroke = c < 0x80 ? charToKey(char(c)) : std::nullopt;
+    if (!stroke) {
+      other += c;
+      continue;
+    }
+    if (!other.empty()) imeCommit(std::exchange(other, {}));
+    if (stroke->shift) postKey(kScanLShift, true);
+    tap(stroke->scan);
+    if (stroke->shift) postKey(kScanLShift, false);
+  }
+  if (!other.empty()) imeCommit(std::move(other));
 }
 
 void InputInjector::imeStart() {

@@ -21,7 +21,8 @@ enum class Button { Left, Right, Middle };
 
 class InputInjector {
  public:
-  InputInjector() = default;
+  // The window that receives input: the one given, else the foreground window.
+  explicit InputInjector(WinId target = 0) : target_(target) {}
   InputInjector(const InputInjector&) = delete;
   InputInjector& operator=(const InputInjector&) = delete;
 
@@ -34,6 +35,9 @@ class InputInjector {
   void key(uint32_t scan, bool down);
   void tap(uint32_t scan);
   void typeAscii(std::string_view text);
+  // ASCII characters as their key strokes (Shift where the US layout needs it); every
+  // other run of characters as one input-method commit.
+  void type(std::u16string_view text);
   // Input-method composition, as an input method delivers it: the start, each change of
   // the text being composed, the committed result, the end. imeCommit is the whole
   // sequence for one text (start, result, end).
@@ -47,6 +51,7 @@ class InputInjector {
   void mouseMove(int x, int y);
   void button(Button b, bool down);
   void click(int x, int y, Button b = Button::Left);
+  void leftButton(bool down) { button(Button::Left, down); }
   void doubleClick(int x, int y);
   void wheel(int notches);
   // kMsgSetCursor with a hit-test code, as when the pointer crosses the window.

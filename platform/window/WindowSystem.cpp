@@ -530,15 +530,6 @@ void WindowSystem::queueImeText(intptr_t flags, std::u16string text) {
   pendingIme_.push_back(ImeText{flags, std::move(text)});
 }
 
-void WindowSystem::setCompositionWindow(WinId win, Point pos, std::u16string fontFace, int fontHeight) {
-  Window* w = find(win);
-  if (!w) return;
-  w->ime.compositionPos = pos;
-  w->ime.fontFace = std::move(fontFace);
-  w->ime.fontHeight = fontHeight;
-  if (presenter_) presenter_->compositionWindowPlaced(win);
-}
-
 void WindowSystem::setPresenter(WindowPresenter* presenter) {
   presenter_ = presenter;
   hotKeysAvailable_ = true;  // the presenter says per combination from now on
@@ -552,6 +543,24 @@ ImeContext& WindowSystem::imeContext(WinId win) {
     return none;
   }
   return w->ime;
+}
+
+void WindowSystem::setCompositionWindow(WinId win, Point pos) {
+  Window* w = find(win);
+  if (!w) return;
+  w->ime.compositionPos = pos;
+  w->ime.positionForced = true;
+  if (imePlacement_) imePlacement_(win, w->ime);
+  if (presenter_) presenter_->compositionWindowPlaced(win);
+}
+
+void WindowSystem::setCompositionFont(WinId win, const std::u16string& face, int height) {
+  Window* w = find(win);
+  if (!w) return;
+  w->ime.fontFace = face;
+  w->ime.fontHeight = height;
+  if (imePlacement_) imePlacement_(win, w->ime);
+  if (presenter_) presenter_->compositionWindowPlaced(win);
 }
 
 // ---- clipboard ----------------------------------------------------------------------
@@ -606,6 +615,7 @@ void WindowSystem::reset() {
   buttonsSwapped_ = false;
   hotKeysAvailable_ = true;
   idleHook_ = nullptr;
+  imePlacement_ = nullptr;
   systemMenuRequests_ = 0;
   clipboard_ = Clipboard{*this};
   std::fill(std::begin(keys_), std::end(keys_), 0);

@@ -156,11 +156,14 @@ struct CreateParams {
 };
 
 // Input-method state of a window: the text being composed, the committed result, and
-// where the composition window and its font were placed (client coordinates).
+// where the composition window and its font were placed (client coordinates). A forced
+// position puts the composition window at that client point whatever the input method
+// would choose.
 struct ImeContext {
   std::u16string composition;  // of the last composition message; empty after the end
   std::u16string result;       // of the last result message
   Point compositionPos;
+  bool positionForced = false;
   std::u16string fontFace;
   int fontHeight = 0;
 };
@@ -320,9 +323,13 @@ class WindowSystem {
   void queueImeText(intptr_t flags, std::u16string text);
   void queueImeResult(std::u16string text) { queueImeText(kImeResultString, std::move(text)); }
   ImeContext& imeContext(WinId win);
-  // Places the window's composition window at a client position with the glyph font's
-  // face and height; a presenter moves the input method's own window there.
-  void setCompositionWindow(WinId win, Point pos, std::u16string fontFace, int fontHeight);
+  // Places a window's composition window at a client point (forced) and sets its font
+  // (face, pixel height as the font request gives it). A presenter moves the input
+  // method's own window there; the placement listener (tests) hears of each change.
+  void setCompositionWindow(WinId win, Point pos);
+  void setCompositionFont(WinId win, const std::u16string& face, int height);
+  using ImePlacementListener = std::function<void(WinId, const ImeContext&)>;
+  void setImePlacementListener(ImePlacementListener listener) { imePlacement_ = std::move(listener); }
 
   Clipboard& clipboard() { return clipboard_; }
 
@@ -373,6 +380,7 @@ class WindowSystem {
   };
   std::deque<ImeText> pendingIme_;
   WindowPresenter* presenter_ = nullptr;
+  ImePlacementListener imePlacement_;
   uint8_t asyncKeys_[256] = {};
   uint8_t keys_[256] = {};  // bit 0x80 down, bit 0x01 toggled
 };

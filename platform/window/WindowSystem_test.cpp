@@ -250,8 +250,9 @@ TEST_F(PresentedTest, ThePresenterHearsOfEveryChangeOfAWindow) {
   windows().setStyle(w, windows().style(w) & ~kWsCaption);
   windows().show(w, kSwShowMaximized);
   EXPECT_EQ(presenter.changed, std::vector<WinId>(6, w));  // created, shown, moved, titled, styled, maximised
-  windows().setCompositionWindow(w, Point{12, 30}, u"SimSun", 12);
-  EXPECT_EQ(presenter.placed, std::vector<WinId>{w});
+  windows().setCompositionWindow(w, Point{12, 30});
+  windows().setCompositionFont(w, u"SimSun", 12);
+  EXPECT_EQ(presenter.placed, (std::vector<WinId>{w, w}));  // the position, then the font
   EXPECT_EQ(windows().imeContext(w).compositionPos.x, 12);
   EXPECT_EQ(windows().imeContext(w).fontFace, u"SimSun");
   windows().destroy(w);

@@ -16,6 +16,7 @@
 #include "client/cvn/net/PacketCipher.h"
 #include "client/cvn/net/testing/NetTestSupport.h"
 #include "include/common/CommandCodes.h"
+#include "platform/fs/PathMap.h"
 #include "server/engine/MessageBlock.h"
 
 using Vorn::CmdDispatch;
@@ -152,14 +153,38 @@ TEST_F(Dispatch, MessageInjectedByAReceiverIsDeliveredInTheSamePass) {
   EXPECT_EQ(p.got[1].bytes, "CONNECT_CLOSED");
 }
 
+// A receiver that dispatches during the pump takes the oldest of the code among the entries
+// the pump has taken but not yet delivered, before those still queued, and the pump then
+// skips what was taken out from under it.
+TEST_F(Dispatch, DispatchFromAReceiverTakesTheOldestNotYetDelivered) {
+  Probe p;
+  p.RegisterCommand(1);
+  p.RegisterCommand(2);
+  p.onCommand = [](uint16_t code, ACE_Message_Block* block) {
+    if (code == 1 && std::string(block->rd_ptr(), block->length()) == "first") {
+      Inject(2, "queued later");
+      GetOOLogic().DispatchCommand(2);
+    }
+  };
+  Inject(2, "before");  // taken by the pump, already delivered when the receiver dispatches
+  Inject(1, "first");
+  Inject(2, "taken");
+  Inject(1, "last");
+  GetOOLogic().ProcessQueue();
+  std::vector<std::string> order;
+  for (const auto& got : p.got) order.push_back(got.bytes);
+  EXPECT_EQ(order, (std::vector<std::string>{"before", "first", "taken", "last", "queued later"}));
+  EXPECT_EQ(GetOOLogic().QueuedCount(), 0u);
+}
+
 // The whole road: the send thread writes while the main thread pumps, the server echoes every
 // message, the reactor thread reads, unscrambles and queues, and the pump hands each echo to
 // its receiver in order. A short record read by a receiver leaves one line in ".\error.log".
 TEST(DispatchRoad, SendThreadWritesWhileTheMainThreadPumps) {
-  auto old = std::filesystem::current_path();
+  const std::u16string old = plat::currentFolder();  // ".\\error.log" is found there
   auto dir = std::filesystem::temp_directory_path() / ("cvn-net-road-" + std::to_string(::getpid()));
   std::filesystem::create_directories(dir);
-  std::filesystem::current_path(dir);
+  ASSERT_TRUE(plat::setCurrentFolder(plat::PathMap::fromHost(dir)));
   std::filesystem::remove("error.log");
   GetPacketCipher().ClearKey();
 
@@ -233,6 +258,6 @@ TEST(DispatchRoad, SendThreadWritesWhileTheMainThreadPumps) {
   for (std::string l; std::getline(log, l);) lines.push_back(l);
   ASSERT_EQ(lines.size(), 1u);
   EXPECT_NE(lines[0].find("right.length() >= sizeof(R)"), std::string::npos);
-  std::filesystem::current_path(old);
+  plat::setCurrentFolder(old);
   std::filesystem::remove_all(dir);
 }

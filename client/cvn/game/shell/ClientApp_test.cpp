@@ -71,8 +71,7 @@ class StartUpTest : public ::testing::Test {
     Vorn::DeleteSound();
     Vorn::SetKeyboard(nullptr);
     Vorn::SetMouse(nullptr);
-    Vorn::GetSceneManager().GetRoot().RemoveAllChildren();
-    Vorn::GetSceneManager().RemoveSprite(u"Mouse");
+    Vorn::GetSceneManager().GetRoot().RemoveAllChildren();  // the cursor node takes its sprite along
     plat::gfx::resetEnvironment();
     std::filesystem::remove(ProgramFolder::Dir().hostPath("LMConfig.dat"));
     Vorn::GetEventManager().DispatchQueued();
@@ -129,12 +128,14 @@ TEST_F(StartUpTest, EachFailureOfTheStartUpEndsTheRunAsItsRowSays) {
     std::function<void(ClientApp&)> arrange;
     bool window;       // a game window was made
     int programExits;  // "Program Exit" posted
+    bool box = true;   // the failure is reported in a message box
   } cases[] = {
       {"package cannot be mounted",
        [](ClientApp&) { std::filesystem::create_directories(ProgramFolder::Dir().hostPath("cvn.idx")); },
        false, 0},
       {"service panel cannot be created",
-       [](ClientApp&) { std::filesystem::remove(ProgramFolder::Dir().hostPath("LMConfig.dat")); }, true, 1},
+       [](ClientApp&) { std::filesystem::remove(ProgramFolder::Dir().hostPath("LMConfig.dat")); }, true, 1,
+       false},
       {"device cannot be initialised", [](ClientApp&) { plat::gfx::environment().failLoaderVersion = true; },
        true, 1},
       {"input cannot be installed", [](ClientApp&) { Vorn::GetEngineSeams().renderFrame = nullptr; }, true,
@@ -154,6 +155,7 @@ TEST_F(StartUpTest, EachFailureOfTheStartUpEndsTheRunAsItsRowSays) {
     EXPECT_EQ(WindowExists(), c.window);
     EXPECT_EQ(exits.count, c.programExits);
     EXPECT_EQ(a.InterfaceRoot(), nullptr);  // the main loop was never reached
+    EXPECT_EQ(!plat::takeMessageBoxes().empty(), c.box);
     TearDown();
     std::filesystem::remove_all(ProgramFolder::Dir().hostPath("cvn.idx"));
     std::filesystem::remove(ProgramFolder::Dir().hostPath("cvn.dat"));
@@ -224,6 +226,7 @@ class ProgramRun {
     posix_spawn_file_actions_destroy(&io);
     return ok;
   }
+  std::string Path(const std::string& relative) const { return (folder_ / relative).string(); }
   // The exit status, or -1 when the program is still running after the limit.
   int Wait(std::chrono::seconds limit) {
     const auto end = std::chrono::steady_clock::now() + limit;
@@ -291,6 +294,21 @@ TEST(Program, TerminationSignalsCloseTheWindowAndTheProgramEndsNormally) {
     EXPECT_EQ(run.Wait(std::chrono::seconds(30)), 0) << signal;
     EXPECT_NE(run.Read("Sidelamp.log").find("Terminal"), std::string::npos);
   }
+}
+
+TEST(Program, AWholeProgramScriptDrivesTheRunningClient) {
+  ProgramRun run;
+  run.Write("ok.script", "dump " + run.Path("scene.txt") + "\nquit\n");
+  ASSERT_TRUE(run.Start({"sls1"}, {"CVN_SCRIPT=" + run.Path("ok.script")}));
+  EXPECT_EQ(run.Wait(std::chrono::seconds(60)), 0);
+  const std::string scene = run.Read("scene.txt");
+  EXPECT_EQ(scene.rfind("Root (0, 0) ", 0), 0u) << scene;
+  EXPECT_NE(scene.find("\n  CVN (0, 0) 0x0 visible\n    UI (0, 0) "), std::string::npos) << scene;
+
+  ProgramRun failing;
+  failing.Write("bad.script", "clicknode Nowhere\nquit\n");
+  ASSERT_TRUE(failing.Start({"sls1"}, {"CVN_SCRIPT=" + failing.Path("bad.script")}));
+  EXPECT_EQ(failing.Wait(std::chrono::seconds(60)), 2) << "a failed step ends the program with status 2";
 }
 
 }  // namespace

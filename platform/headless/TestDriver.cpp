@@ -47,7 +47,7 @@ void TestDriver::postKey(uint32_t scan, bool down) {
   bool alt = (vk == kVkMenu || ws.asyncKeyDown(kVkMenu)) && !ws.asyncKeyDown(kVkControl);
   bool sys = alt || vk == kVkF10;
   uint32_t code = down ? (sys ? kMsgSysKeyDown : kMsgKeyDown) : (sys ? kMsgSysKeyUp : kMsgKeyUp);
-  ws.post(target(), code, vk, keyLParam(scan, down, wasDown, alt));
+  ws.post(ws.keyTarget(target()), code, vk, keyLParam(scan, down, wasDown, alt));
 }
 
 void TestDriver::key(uint32_t scan, bool down) {
@@ -91,8 +91,9 @@ void TestDriver::mouseMove(int x, int y) {
   mouse_ = Point{x, y};
   WindowSystem& ws = windows();
   ws.setCursorPos(mouse_);
-  WinId to = ws.capture() ? ws.capture() : target();
-  ws.post(to, kMsgMouseMove, mouseKeys(), mouseLParam(x, y));
+  Point local;
+  WinId to = ws.mouseTarget(target(), mouse_, &local);
+  if (to) ws.post(to, kMsgMouseMove, mouseKeys(), mouseLParam(local.x, local.y));
 }
 
 void TestDriver::button(Button b, bool down) {
@@ -105,7 +106,9 @@ void TestDriver::button(Button b, bool down) {
   ws.setAsyncKey(vk, down);
   static constexpr uint32_t kDown[3] = {kMsgLButtonDown, kMsgRButtonDown, kMsgMButtonDown};
   uint32_t code = down ? kDown[i] : kDown[i] + 1;
-  WinId to = ws.capture() ? ws.capture() : target();
+  Point local;
+  WinId to = ws.mouseTarget(target(), mouse_, &local);
+  if (!to) return;
   if (down && b == Button::Left) {
     uint32_t now = clock_->millis();
     const WindowClass* cls = ws.windowClass(to);
@@ -117,7 +120,7 @@ void TestDriver::button(Button b, bool down) {
     lastDownMs_ = now;
     lastDown_ = mouse_;
   }
-  ws.post(to, code, mouseKeys(), mouseLParam(mouse_.x, mouse_.y));
+  ws.post(to, code, mouseKeys(), mouseLParam(local.x, local.y));
 }
 
 void TestDriver::click(int x, int y, Button b) {

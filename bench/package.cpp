@@ -24,7 +24,7 @@ constexpr int kSmallFiles = 10000;
 constexpr size_t kLargeSize = 64u << 20;
 
 struct World {
-  std::string host;  // temporary folder
+  std::string host;                     // temporary folder
   std::vector<std::string> smallNames;  // package names
   std::string largeName = "\\Big\\large.bin";
   size_t smallBytes = 0;

@@ -1,6 +1,7 @@
 // Replays a fuzz target's seed corpus outside libFuzzer, so every ordinary test run
 // feeds each reader its seeds, every prefix of them (truncated input is the commonest
 // bad input) and a fixed set of byte-flipped variants.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -8,7 +9,6 @@
 #include <fstream>
 #include <iterator>
 #include <vector>
-#include <algorithm>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size);
 

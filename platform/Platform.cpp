@@ -1,4 +1,6 @@
 // Identity of the platform layer library.
 namespace plat {
-const char* layerName() { return "cvnplat"; }
+const char* layerName() {
+  return "cvnplat";
+}
 }  // namespace plat

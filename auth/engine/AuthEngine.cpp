@@ -130,7 +130,7 @@ int AuthEngine::Exchange(UdpHeader& header, uint8_t* payload, size_t* length, co
     *length = n;
     return code;
   };
-  UdpClient client;  // closed on every path when it goes out of scope
+  UdpClient client(ServerAddressSetting());  // closed on every path when it goes out of scope
   client.Initialize(address ? address : m_defaultAddress.c_str(), port ? port : m_defaultPort.c_str(),
                     m_hostName.c_str(), m_nRecvTimeOut);
   UdpPacket packet;
@@ -239,11 +239,19 @@ void AuthEngine::SetMark(std::map<std::string, std::string>& map, CEasyLock& loc
   map[account] = mark;
 }
 
+std::string AuthEngine::ConfigSetting(const char16_t* section, const char16_t* key,
+                                      std::string_view def) const {
+  if (m_szConfigPath.empty()) return std::string(def);
+  return plat::toCodePage(plat::Profile::read(plat::fromCodePage(m_szConfigPath), section, key,
+                                              plat::utf8ToUtf16(std::string(def)), 260));
+}
+
 std::string AuthEngine::TokenFallbackKey() const {
-  std::u16string def = plat::utf8ToUtf16(std::string(cvn::kTokenFallbackKey));
-  if (m_szConfigPath.empty()) return std::string(cvn::kTokenFallbackKey);
-  return plat::toCodePage(
-      plat::Profile::read(plat::fromCodePage(m_szConfigPath), u"Token", u"FallbackKey", def, 260));
+  return ConfigSetting(u"Token", u"FallbackKey", cvn::kTokenFallbackKey);
+}
+
+std::string AuthEngine::ServerAddressSetting() const {
+  return ConfigSetting(u"Server", u"Address", cvn::kDefaultAuthServerAddress);
 }
 
 std::string AuthEngine::BuildToken(bool isNew, const std::string& account) {

@@ -13,6 +13,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "auth/engine/LogKit.h"
@@ -111,7 +112,11 @@ class AuthEngine {
   std::string BuildToken(bool isNew, const std::string& account);
   std::string RecordField(bool isNew, const std::string& account, size_t index);
   bool HasRecord(bool isNew, const std::string& account);
+  // A setting of the configuration file ([section] key), `def` without one.
+  std::string ConfigSetting(const char16_t* section, const char16_t* key, std::string_view def) const;
   std::string TokenFallbackKey() const;
+  // The address the transport falls back to when a step has none: [Server] Address.
+  std::string ServerAddressSetting() const;
   bool HasMark(std::map<std::string, std::string>& map, CEasyLock& lock, const std::string& account);
   void SetMark(std::map<std::string, std::string>& map, CEasyLock& lock, const std::string& account,
                const std::string& mark);

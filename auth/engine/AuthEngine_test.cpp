@@ -4,12 +4,14 @@
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <thread>
 
 #include "auth/engine/AuthEngine.h"
 #include "auth/engine/FieldCodec.h"
@@ -19,6 +21,7 @@
 #include "platform/core/Config.h"
 #include "platform/core/Utf.h"
 #include "platform/fs/Files.h"
+#include "platform/fs/Profile.h"
 #include "platform/text/CodePage.h"
 #include "tools/authpeer/AuthPeer.h"
 
@@ -473,6 +476,180 @@ TEST_F(AuthEngineTest, ConfigPathIsKeptAndEmptyOneRefused) {
   EXPECT_EQ(engine_->SetConfigPath(nullptr), AuthEngine::kArgumentMissing);
   EXPECT_EQ(engine_->SetConfigPath("C:\\PNXLib.ini"), 0);
   EXPECT_EQ(engine_->configPath(), "C:\\PNXLib.ini");
+}
+
+TEST_F(AuthEngineTest, EveryAcceptedStaticCodeFilesTheRecordAndItsNeighboursAreRefused) {
+  struct Case {
+    bool isNew;
+    uint16_t reply;
+    bool accepted;
+    bool marks;      // a second factor is owed afterwards
+    bool withFirst;  // the reply's first field leads the result text
+  } cases[] = {
+      {false, 0x4510, true, false, false},  {false, 0x4516, true, true, false},
+      {false, 0x4517, true, true, true},    {false, 0x4518, true, true, true},
+      {false, 0x4511, false, false, false}, {false, 0x4515, false, false, false},
+      {false, 0x4519, false, false, false}, {true, 0x5010, true, false, false},
+      {true, 0x5016, true, true, false},    {true, 0x5017, true, true, true},
+      {true, 0x5018, true, true, true},     {true, 0x500F, false, false, false},
+      {true, 0x5019, false, false, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.reply);
+    engine_ = std::make_unique<AuthEngine>();
+    Account acc = Account::Make("fay", "pw");
+    acc.staticReply = acc.staticNewReply = c.reply;
+    acc.staticMessage = "msg-fay";
+    peer_->AddAccount("fay", acc);
+    ClearOut();
+    int r = c.isNew ? engine_->LoginStaticNew("fay", "pw", "app7", "east", out_, "127.0.0.1", Port().c_str())
+                    : Static("fay", "pw");
+    EXPECT_EQ(r, c.reply);
+    char code[8];
+    std::snprintf(code, sizeof code, "0x%04X", c.reply);
+    std::string owed = Ansi("认证成功，还需要后续密宝或者安全卡认证【msg=") + code + Ansi("】。");
+    if (!c.accepted) {
+      EXPECT_EQ(Out(), Ansi("接受信息2失败，认证失败，或者没有Content"));
+    } else if (!c.marks) {
+      EXPECT_EQ(Split(Out())[0], code);
+    } else {
+      EXPECT_EQ(Out(), c.withFirst ? "msg-fay^$^" + owed : owed);
+    }
+    ClearOut();
+    int token = c.isNew ? engine_->GetOneTokenNew("fay", out_) : engine_->GetOneToken("fay", out_);
+    EXPECT_EQ(token, !c.accepted ? AuthEngine::kNoToken : c.marks ? AuthEngine::kSecondFactorOwed : 0);
+  }
+}
+
+TEST_F(AuthEngineTest, ResultTextsEndInsideTheCallersBuffer) {
+  // "[account]..." of a second factor without a static login, grown to the buffer's
+  // last character and one past it.
+  const std::string tail = Ansi("]该帐号尚未通过静态认证");
+  const size_t fits = AuthEngine::kOutSize - 1 - 1 - tail.size();
+  for (size_t extra : {0u, 1u, 40u}) {
+    SCOPED_TRACE(extra);
+    std::string account(fits + extra, 'x');
+    auto out = std::make_unique<char[]>(AuthEngine::kOutSize);  // exactly the size: overruns are caught
+    std::memset(out.get(), 0x7F, AuthEngine::kOutSize);
+    EXPECT_EQ(engine_->LoginEKey(account.c_str(), "1", "1", "1", out.get(), "127.0.0.1", Port().c_str()),
+              0x4719);
+    EXPECT_EQ(out[AuthEngine::kOutSize - 1], 0);
+    std::string text(out.get());
+    EXPECT_EQ(text.size(), AuthEngine::kOutSize - 1);
+    EXPECT_EQ(text, ("[" + account + tail).substr(0, AuthEngine::kOutSize - 1));
+  }
+  // A result built from the reply is held to the same length.
+  Account wide = Account::Make("gil", "pw");
+  wide.record[1] = std::string(49, 'n');
+  wide.record[2] = std::string(49, 'i');
+  peer_->AddAccount("gil", wide);
+  auto out = std::make_unique<char[]>(AuthEngine::kOutSize);
+  ASSERT_EQ(engine_->LoginStatic("gil", "pw", "app7", out.get(), "127.0.0.1", Port().c_str()), 0x4510);
+  EXPECT_LT(std::strlen(out.get()), AuthEngine::kOutSize);
+}
+
+TEST_F(AuthEngineTest, SessionKeyAndEKeyTextsAreCutAtTheirLimits) {
+  // The session key travels back as received, up to 259 characters.
+  for (size_t len : {259u, 260u}) {
+    SCOPED_TRACE(len);
+    engine_ = std::make_unique<AuthEngine>();
+    Account acc = Account::Make("hal", "pw");
+    acc.sessionKey = std::string(len - 1, 's') + "Z";
+    peer_->AddAccount("hal", acc);
+    size_t before = peer_->requestCount();
+    Static("hal", "pw");
+    auto reqs = peer_->requests();
+    ASSERT_EQ(reqs.size(), before + 2);
+    EXPECT_EQ(reqs.back().fields[2], acc.sessionKey.substr(0, 259));
+  }
+  // The USB e-key login holds the session key to 23 characters.
+  peer_->AddAccount("carol", Account::Make("carol", "pw"));
+  peer_->AddUsbKey("SN-01", {"resp-9", "carol"});
+  for (size_t len : {23u, 24u}) {
+    SCOPED_TRACE(len);
+    std::string sk = std::string(len - 1, 'u') + "Z";
+    peer_->SetUsbSessionKey(sk);
+    ClearOut();
+    EXPECT_EQ(engine_->LoginUSBEkey("SN-01", "CH-4711", "resp-9", "1", out_, "127.0.0.1", Port().c_str()),
+              0x4A10);
+    EXPECT_EQ(peer_->requests().back().fields[3], sk.substr(0, 23));
+  }
+  // "1#" + e-key password and "1#" + challenge hold at most 19 characters.
+  Account bob = Account::Make("bob", "pw-bob");
+  bob.staticReply = 0x4516;
+  for (size_t len : {17u, 18u}) {
+    SCOPED_TRACE(len);
+    engine_ = std::make_unique<AuthEngine>();
+    bob.ekeyPassword = std::string(len - 1, '7') + "9";
+    peer_->AddAccount("bob", bob);
+    ASSERT_EQ(Static("bob", "pw-bob"), 0x4516);
+    std::string challenge = std::string(len - 1, 'c') + "Z";
+    engine_->LoginEKey("bob", bob.ekeyPassword.c_str(), "1", challenge.c_str(), out_, "127.0.0.1",
+                       Port().c_str());
+    const auto last = peer_->requests().back();
+    ASSERT_EQ(last.fields.size(), 5u);
+    EXPECT_EQ(AuthPeer::DecipherField(last.fields[1], "bob"), ("1#" + bob.ekeyPassword).substr(0, 19));
+    EXPECT_EQ(last.fields[4], ("1#" + challenge).substr(0, 19));
+  }
+}
+
+TEST_F(AuthEngineTest, ConfigurationFileGivesTheTokenFallbackKeyAndTheServerAddress) {
+  const std::string config = "C:\\auth-settings.ini";
+  ASSERT_TRUE(plat::Profile::write(plat::fromCodePage(config), u"Token", u"FallbackKey", u"Zed"));
+  AuthPeer third(0x7F000003, 0);
+  Account dana = Account::Make("dana", "pw");
+  dana.record[5] = "";
+  third.AddAccount("dana", dana);
+  ASSERT_TRUE(plat::Profile::write(plat::fromCodePage(config), u"Server", u"Address", u"127.0.0.3"));
+  ASSERT_EQ(engine_->SetConfigPath(config.c_str()), 0);
+  // A server name that resolves to nothing leaves the transport its configured address.
+  ASSERT_EQ(engine_->LoginStatic("dana", "pw", "app7", out_, "", third.portText().c_str()), 0x4510) << Out();
+  EXPECT_EQ(third.requestCount(), 2u);
+  EXPECT_EQ(peer_->requestCount(), 0u);
+  auto token = Split(Out())[3];
+  EXPECT_TRUE(AuthPeer::DecodeToken(token, "Zed", "sig8").signatureMatches);
+  EXPECT_FALSE(AuthPeer::DecodeToken(token, std::string(cvn::kTokenFallbackKey), "sig8").signatureMatches);
+  // Without a configuration file the built-in defaults hold.
+  engine_ = std::make_unique<AuthEngine>();
+  peer_->AddAccount("dana", dana);
+  ClearOut();
+  ASSERT_EQ(engine_->LoginStatic("dana", "pw", "app7", out_, "", Port().c_str()), 0x4510) << Out();
+  EXPECT_TRUE(
+      AuthPeer::DecodeToken(Split(Out())[3], std::string(cvn::kTokenFallbackKey), "sig8").signatureMatches);
+}
+
+TEST_F(AuthEngineTest, RecordTableTakesItsLockAgainstAReaderOnAnotherThread) {
+  // One thread files records while another looks accounts up; the look-ups of accounts
+  // without a record never reach the shared cipher, so only the table is shared.
+  const int kAccounts = 12;
+  for (int i = 0; i < kAccounts; ++i) {
+    std::string name = "acct" + std::to_string(i);
+    peer_->AddAccount(name, Account::Make(name, "pw"));
+  }
+  std::atomic<bool> done{false};
+  std::atomic<int> lookups{0};
+  std::thread reader([&] {
+    char out[AuthEngine::kOutSize];
+    while (!done) {
+      EXPECT_EQ(engine_->GetOneToken("ghost", out), AuthEngine::kNoToken);
+      EXPECT_EQ(engine_->GetOneTokenNew("ghost", out), AuthEngine::kNoToken);
+      ++lookups;
+    }
+  });
+  for (int i = 0; i < kAccounts; ++i) {
+    std::string name = "acct" + std::to_string(i);
+    char out[AuthEngine::kOutSize];
+    EXPECT_EQ(engine_->LoginStatic(name.c_str(), "pw", "app7", out, "127.0.0.1", Port().c_str()), 0x4510);
+    EXPECT_EQ(engine_->LoginStaticNew(name.c_str(), "pw", "app7", "east", out, "127.0.0.1", Port().c_str()),
+              0x5010);
+  }
+  done = true;
+  reader.join();
+  EXPECT_GT(lookups.load(), 0);
+  for (int i = 0; i < kAccounts; ++i) {
+    std::string name = "acct" + std::to_string(i);
+    EXPECT_EQ(engine_->GetOneToken(name.c_str(), out_), 0) << name;
+  }
 }
 
 }  // namespace

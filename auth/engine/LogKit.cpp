@@ -110,7 +110,7 @@ void CWorkerPool::Configure(CWorker::Callback callback, void* user, int waitMs) 
 }
 
 void CWorkerPool::SetWorkerCount(int count) {
-  if (count <= 0 || count <= workerCount()) return;
+  if (count <= 0 || count == workerCount()) return;
   StopAll();
   for (int i = 0; i < count; ++i) workers_.push_back(std::make_unique<CWorker>(waitMs_, user_, callback_));
 }

@@ -100,7 +100,7 @@ class CWorkerPool {
  public:
   ~CWorkerPool() { StopAll(); }
   void Configure(CWorker::Callback callback, void* user, int waitMs);
-  // Nothing for a count of 0 or less or not above the current one; otherwise replaces
+  // Nothing for a count of 0 or less or equal to the current one; otherwise replaces
   // every worker by `count` new ones with the stored settings.
   void SetWorkerCount(int count);
   // SetWorkerCount(count) when above 0, then starts a thread for every idle worker.

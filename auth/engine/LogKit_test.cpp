@@ -118,8 +118,14 @@ TEST(WorkerPool, WorkersSurviveExceptionsAndStopOnRequest) {
   while (calls < 10 && std::chrono::steady_clock::now() < until)
     std::this_thread::sleep_for(std::chrono::milliseconds(2));
   EXPECT_GE(calls.load(), 10);
-  pool.SetWorkerCount(1);  // not above the current count: nothing changes
-  EXPECT_EQ(pool.workerCount(), 2);
+  pool.SetWorkerCount(2);  // the current count: the running workers stay
+  EXPECT_EQ(pool.runningCount(), 2);
+  pool.SetWorkerCount(0);
+  pool.SetWorkerCount(-1);
+  EXPECT_EQ(pool.runningCount(), 2);
+  pool.SetWorkerCount(1);  // fewer: every worker is replaced by one idle one
+  EXPECT_EQ(pool.workerCount(), 1);
+  EXPECT_EQ(pool.runningCount(), 0);
   pool.SetWorkerCount(3);
   EXPECT_EQ(pool.workerCount(), 3);
   EXPECT_EQ(pool.runningCount(), 0);

@@ -11,7 +11,6 @@
 #include <mutex>
 #include <vector>
 
-#include "include/common/ProtocolConstants.h"
 #include "platform/fs/Files.h"
 #include "platform/fs/PathMap.h"
 
@@ -32,7 +31,7 @@ uint16_t ParsePort(const std::string& text) {
 }  // namespace
 
 void UdpClient::Initialize(const char* address, const char* port, const char* host, int timeoutSeconds) {
-  address_ = std::string(cvn::kDefaultAuthServerAddress);
+  address_ = defaultAddress_;
   port_ = "8025";
   host_ = "Host";
   m_nTimeOut = 2000;

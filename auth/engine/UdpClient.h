@@ -5,8 +5,10 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <utility>
 
 #include "auth/engine/UdpPacket.h"
+#include "include/common/ProtocolConstants.h"
 #include "platform/net/UdpSocket.h"
 
 // Raised by UdpClient::Initialize when no socket can be created.
@@ -22,13 +24,15 @@ class UdpClient {
   static constexpr int kRecvFailed = 0x301;
   static constexpr int kRecvTooLong = 0x302;
 
-  UdpClient() = default;
+  // The address that Initialize falls back to is a setting of the caller's.
+  explicit UdpClient(std::string defaultAddress = std::string(cvn::kDefaultAuthServerAddress))
+      : defaultAddress_(std::move(defaultAddress)) {}
   ~UdpClient() { Close(); }
   UdpClient(const UdpClient&) = delete;
   UdpClient& operator=(const UdpClient&) = delete;
 
-  // Sets the defaults, creates the socket (UdpInitError when it cannot be created), then
-  // takes every non-empty text over its default and the time-out in seconds.
+  // Sets the defaults (the address given at construction), creates the socket (UdpInitError when it cannot be
+  // created), then takes every non-empty text over its default and the time-out in seconds.
   void Initialize(const char* address, const char* port, const char* host, int timeoutSeconds);
   void SetServerParam(const char* address, const char* port, const char* host);
   void SetRecvParam(int seconds) { m_nTimeOut = seconds * 1000; }
@@ -48,6 +52,7 @@ class UdpClient {
  private:
   std::optional<plat::UdpSocket> m_RSSocket;
   int m_nTimeOut = 2000;
+  std::string defaultAddress_;
   std::string address_;
   std::string port_ = "8025";
   std::string host_ = "Host";

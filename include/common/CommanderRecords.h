@@ -11,29 +11,29 @@
 
 // A commander, command 62 (answer to 160) and battle data.
 struct CommanderRecord {
-  int32_t state;               // 0 = available
+  int32_t state;  // 0 = available
   int32_t id;
   uint8_t reserved8[4];
   int32_t ownerId;
-  int32_t fleetId;             // 0 = idle
-  char16_t name[11];           // may hold language references
+  int32_t fleetId;    // 0 = idle
+  char16_t name[11];  // may hold language references
   int8_t level;
   uint8_t reserved43[1];
   int32_t experience;
   uint8_t reserved48[2];
-  int16_t portrait;            // cell of the portrait sheets (64 x 64)
+  int16_t portrait;               // cell of the portrait sheets (64 x 64)
   char16_t portraitAddress[257];  // "http"/"ftp" address of a web portrait, or empty
   uint8_t reserved566[6];
-  int16_t aim;                 // "CMDR_ABILI_AIM"
-  int16_t speed;               // "CMDR_ABILI_SPD"
-  int16_t mobility;            // "CMDR_ABILI_MOB"
-  int16_t electronics;         // "CMDR_ABILI_ELE"
+  int16_t aim;          // "CMDR_ABILI_AIM"
+  int16_t speed;        // "CMDR_ABILI_SPD"
+  int16_t mobility;     // "CMDR_ABILI_MOB"
+  int16_t electronics;  // "CMDR_ABILI_ELE"
   uint8_t reserved580[1530];
-  char16_t location[51];       // shown while the commander leads a fleet
-  char skill[22];              // narrow language reference; "LNG(DNOSK)" = no skill
-  int16_t condition;           // 0..100
+  char16_t location[51];  // shown while the commander leads a fleet
+  char skill[22];         // narrow language reference; "LNG(DNOSK)" = no skill
+  int16_t condition;      // 0..100
   uint8_t reserved2236[4];
-  NetTime recoveryBase;        // base time of the condition's recovery
+  NetTime recoveryBase;  // base time of the condition's recovery
 };
 static_assert(sizeof(CommanderRecord) == 2256);
 
@@ -44,25 +44,25 @@ struct ShipDesign {
   char16_t name[12];
   int32_t hullId;
   struct Part {
-    uint32_t componentId;      // the list ends at the first 0
+    uint32_t componentId;  // the list ends at the first 0
     int32_t count;
   } components[50];
-  int32_t titaniumCost;        // totals: hull plus components x count
+  int32_t titaniumCost;  // totals: hull plus components x count
   int32_t heliumCost;
   int32_t populationCost;
   int32_t buildSeconds;
   int32_t movement;
   int32_t warp;
-  int32_t warpSupply;          // helium-3 per warp, per ship
-  int32_t warpSupplyPerHop;    // helium-3 per hop, per ship
+  int32_t warpSupply;        // helium-3 per warp, per ship
+  int32_t warpSupplyPerHop;  // helium-3 per hop, per ship
   int8_t colony;
   uint8_t reserved469[3];
   int32_t health;
   int32_t shield;
   uint8_t reserved480[8];
-  int32_t cargo;               // per ship
+  int32_t cargo;  // per ship
   uint8_t reserved492[4];
-  int32_t special1;            // non-zero values make the design preferred for a fleet's icon
+  int32_t special1;  // non-zero values make the design preferred for a fleet's icon
   int32_t special2;
   uint8_t reserved504[8];
 };

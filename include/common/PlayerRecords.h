@@ -21,69 +21,69 @@ static_assert(sizeof(TechRequirement) == 8);
 struct PlayerRecord {
   uint8_t reserved0[4];
   int32_t playerId;
-  NetTime createdAt;           // compared with the present by the session start (nation offer)
+  NetTime createdAt;  // compared with the present by the session start (nation offer)
   uint8_t reserved24[4];
-  int32_t commanderId;         // the player's own character
-  int32_t nationId;            // <= 0: no nation
-  int8_t voted;                // already voted in the running nation vote
+  int32_t commanderId;  // the player's own character
+  int32_t nationId;     // <= 0: no nation
+  int8_t voted;         // already voted in the running nation vote
   uint8_t reserved37[3];
-  int32_t armyId;              // <= 0: no army
-  int8_t armyRank;             // >= 8 manages the army, 9 leads it
+  int32_t armyId;   // <= 0: no army
+  int8_t armyRank;  // >= 8 manages the army, 9 leads it
   uint8_t reserved45[7];
-  int32_t commanderIds[80];    // further commanders, ending at the first 0
+  int32_t commanderIds[80];  // further commanders, ending at the first 0
   int32_t researchPoints;
-  int32_t researchIncome;      // per hour
-  float researchFraction;      // locally accumulated part of a point
-  int8_t techLevels[104];      // by technology id
+  int32_t researchIncome;  // per hour
+  float researchFraction;  // locally accumulated part of a point
+  int8_t techLevels[104];  // by technology id
   NetTime researchAccountedAt;
   NetTime lastRecruitAt;
-  uint32_t designSlots[30];    // own design ids in slot order, 0 = empty
-  int8_t nationRank;           // >= 3 manages the nation
+  uint32_t designSlots[30];  // own design ids in slot order, 0 = empty
+  int8_t nationRank;         // >= 3 manages the nation
   uint8_t reserved641[129];
-  int8_t outputState;          // 1: planet outputs shown halved, 2: shown as zero
+  int8_t outputState;  // 1: planet outputs shown halved, 2: shown as zero
   uint8_t reserved771[1];
-  int32_t commanderLimit;      // further commanders allowed
+  int32_t commanderLimit;  // further commanders allowed
   int32_t honourPoints;
   uint8_t reserved780[4];
-  NetTime effectEnds[16];      // timed effects, active while in the future
+  NetTime effectEnds[16];  // timed effects, active while in the future
 };
 static_assert(sizeof(PlayerRecord) == 1040);
 
 // Entries of PlayerRecord::effectEnds that the client interprets.
 enum PlayerEffect : int {
-  kEffectQueueExtension = 0,   // construction and production queues hold 10 entries
-  kEffectFastBuilding = 5,     // building times x 0.8
-  kEffectFastShips = 6,        // ship-production times x 0.8
-  kEffectFastWarp = 7,         // warp times x 0.8
+  kEffectQueueExtension = 0,  // construction and production queues hold 10 entries
+  kEffectFastBuilding = 5,    // building times x 0.8
+  kEffectFastShips = 6,       // ship-production times x 0.8
+  kEffectFastWarp = 7,        // warp times x 0.8
 };
 
 // One building type at one level, command 65.
 struct BuildingRecord {
   int32_t id;
   char16_t name[31];
-  char16_t effectKey[31];      // language key of the effect description
-  int32_t nextLevelId;         // 0 = top level
-  int32_t previousLevelId;     // <= 0: first level
+  char16_t effectKey[31];   // language key of the effect description
+  int32_t nextLevelId;      // 0 = top level
+  int32_t previousLevelId;  // <= 0: first level
   int32_t titaniumCost;
   int32_t heliumCost;
   int32_t populationCost;
   int32_t buildSeconds;
-  int32_t titaniumOutput;      // per hour
+  int32_t titaniumOutput;  // per hour
   int32_t heliumOutput;
   int32_t populationOutput;
   int32_t researchOutput;
-  int32_t titaniumEffect;      // "%ti_aff"
-  int32_t heliumEffect;        // "%he3_aff"
-  int32_t populationEffect;    // "%pop_aff"
-  int32_t researchEffect;      // "%res_aff"
+  int32_t titaniumEffect;    // "%ti_aff"
+  int32_t heliumEffect;      // "%he3_aff"
+  int32_t populationEffect;  // "%pop_aff"
+  int32_t researchEffect;    // "%res_aff"
   int8_t dockyard;
   uint8_t reserved185[3];
-  int32_t shipEffect;          // tenths, "%ship_aff"
-  int32_t shipAllEffect;       // tenths, "%ship_allaff"
-  int32_t warpEffect;          // "%warp"
-  int32_t componentId;         // > 0: the effect text shows that component's values
+  int32_t shipEffect;     // tenths, "%ship_aff"
+  int32_t shipAllEffect;  // tenths, "%ship_allaff"
+  int32_t warpEffect;     // "%warp"
+  int32_t componentId;    // > 0: the effect text shows that component's values
   int8_t terrainArea;
-  int8_t iconCell;             // cell of "\Pic\BuildIcon\" (100 x 90)
+  int8_t iconCell;  // cell of "\Pic\BuildIcon\" (100 x 90)
   uint8_t reserved206[2];
   TechRequirement requirements[20];
 };
@@ -92,11 +92,11 @@ static_assert(sizeof(BuildingRecord) == 368);
 // One technology, command 64.
 struct TechRecord {
   int32_t id;
-  int8_t kind;                 // 0 player technology, 1 nation technology
+  int8_t kind;  // 0 player technology, 1 nation technology
   uint8_t reserved5[1];
   char16_t name[31];
   char16_t descriptionKey[32];
-  int32_t levelCosts[50];      // cost from level n to n + 1; 0 = no further level
+  int32_t levelCosts[50];  // cost from level n to n + 1; 0 = no further level
   TechRequirement requirements[20];
 };
 static_assert(sizeof(TechRecord) == 492);
@@ -104,8 +104,8 @@ static_assert(sizeof(TechRecord) == 492);
 // One hull, command 67.
 struct HullRecord {
   int32_t id;
-  char16_t name[32];           // "HIDE" keeps it out of the hull list
-  int32_t pictureCell;         // cell of "\Pic\Ship\" (128 x 64)
+  char16_t name[32];    // "HIDE" keeps it out of the hull list
+  int32_t pictureCell;  // cell of "\Pic\Ship\" (128 x 64)
   int32_t titaniumCost;
   int32_t heliumCost;
   int32_t populationCost;
@@ -114,33 +114,33 @@ struct HullRecord {
   TechRequirement alternativeRequirements[20];  // one suffices
   int32_t weightCapacity;
   int32_t movement;
-  int32_t warpTimeModifier;    // seconds
-  int32_t warpSupply;          // helium-3 per warp
-  int32_t warpSupplyPerHop;    // helium-3 per hop
+  int32_t warpTimeModifier;  // seconds
+  int32_t warpSupply;        // helium-3 per warp
+  int32_t warpSupplyPerHop;  // helium-3 per hop
   int32_t health;
   int32_t shield;
   int32_t attackPercent;
   int32_t defencePercent;
   int32_t cargo;
-  int32_t groupLimit;          // ships counted per fleet group; <= 0 no limit
+  int32_t groupLimit;  // ships counted per fleet group; <= 0 no limit
 };
 static_assert(sizeof(HullRecord) == 452);
 
 // One ship component, command 66.
 struct ComponentRecord {
   int32_t id;
-  char16_t name[31];           // "HIDE" keeps it out of the component list
+  char16_t name[31];  // "HIDE" keeps it out of the component list
   char16_t descriptionKey[31];
-  int32_t iconCell;            // cell of "\Pic\Comp\" (32 x 32)
-  int32_t cutInType;           // 1..4 selects a battle cut-in picture
+  int32_t iconCell;   // cell of "\Pic\Comp\" (32 x 32)
+  int32_t cutInType;  // 1..4 selects a battle cut-in picture
   int32_t titaniumCost;
   int32_t heliumCost;
   int32_t populationCost;
   int32_t buildSeconds;
-  char16_t typeText[32];       // "func-deathstar", "func-stargate", ...
+  char16_t typeText[32];  // "func-deathstar", "func-stargate", ...
   TechRequirement requirements[20];
   int32_t weight;
-  int32_t typeLimit;           // <= 0: no limit
+  int32_t typeLimit;  // <= 0: no limit
   int32_t supplyUse;
   int32_t movementDelta;
   int32_t warpTimeDelta;
@@ -153,13 +153,13 @@ struct ComponentRecord {
   int32_t attackPercentDelta;
   int32_t defencePercentDelta;
   uint8_t reserved428[4];
-  int32_t power;               // for a star gate: the fleets' star-gate value
+  int32_t power;  // for a star gate: the fleets' star-gate value
   int32_t range;
-  int32_t load;                // shown as load - 1 unless 0
+  int32_t load;  // shown as load - 1 unless 0
   uint8_t reserved444[4];
   int32_t shieldLoad;
   int32_t invisibility;
-  int32_t weapon;              // non-zero: power counts toward attack power
+  int32_t weapon;  // non-zero: power counts toward attack power
   uint8_t reserved460[1528];
 };
 static_assert(sizeof(ComponentRecord) == 1988);

@@ -9,8 +9,10 @@ TEST(IndexNameShift, IsABijectionOnPositiveBytesAndKeepsTheRest) {
   for (int b = 0; b < 256; ++b) {
     uint8_t s = cvn::ShiftIndexNameByte(static_cast<uint8_t>(b));
     EXPECT_EQ(cvn::UnshiftIndexNameByte(s), b);
-    if (b == 0 || b >= 0x80) EXPECT_EQ(s, b);
-    else EXPECT_TRUE(s >= 1 && s <= 127);
+    if (b == 0 || b >= 0x80)
+      EXPECT_EQ(s, b);
+    else
+      EXPECT_TRUE(s >= 1 && s <= 127);
     EXPECT_FALSE(seen[s]);
     seen[s] = true;
   }

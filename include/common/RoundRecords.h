@@ -10,15 +10,15 @@
 
 // Settings of the running round, command 68 (followed by the round tips).
 struct RoundRecord {
-  NetTime start;               // the game calendar counts from it
-  int32_t commanderCost;       // research points per commander
+  NetTime start;          // the game calendar counts from it
+  int32_t commanderCost;  // research points per commander
   uint8_t reserved20[4];
-  NetTime recruitInterval;     // a duration, not a point in time
+  NetTime recruitInterval;  // a duration, not a point in time
   int64_t warpBaseSeconds;
-  int64_t warpSecondsPer45;    // per 45 units of galaxy distance
-  int32_t planetTrade;         // non-zero: planet trade offered
-  int32_t levelThresholds[40]; // experience per commander level, ascending
-  int32_t mode;                // 1 or 2
+  int64_t warpSecondsPer45;     // per 45 units of galaxy distance
+  int32_t planetTrade;          // non-zero: planet trade offered
+  int32_t levelThresholds[40];  // experience per commander level, ascending
+  int32_t mode;                 // 1 or 2
 };
 static_assert(sizeof(RoundRecord) == 224);
 
@@ -30,7 +30,7 @@ struct OverlayNoticeRecord {
   int32_t value2;
   char text3[9];
   char text4[257];
-  char account[33];            // the player the notice is meant for
+  char account[33];  // the player the notice is meant for
   char text5[257];
 };
 static_assert(sizeof(OverlayNoticeRecord) == 780);

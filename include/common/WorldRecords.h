@@ -12,25 +12,25 @@
 
 // A star system of the galaxy, commands 70, 73, 75, 112 and replay files.
 struct StarSystemRecord {
-  uint8_t hidden;              // non-zero: no icon and no links on the galaxy map
+  uint8_t hidden;  // non-zero: no icon and no links on the galaxy map
   uint8_t reserved1[1];
   char16_t name[17];
-  int32_t index;               // position in the galaxy's list
-  int32_t x;                   // galaxy map position
+  int32_t index;  // position in the galaxy's list
+  int32_t x;      // galaxy map position
   int32_t y;
-  int32_t links[10];           // indices of linked systems; 0 = empty slot
-  int32_t nationId;            // holder; <= 0 none
-  int8_t minimumRank;          // nation rank needed to route through
-  uint8_t newbieFlag;          // marked by the galaxy map
+  int32_t links[10];   // indices of linked systems; 0 = empty slot
+  int32_t nationId;    // holder; <= 0 none
+  int8_t minimumRank;  // nation rank needed to route through
+  uint8_t newbieFlag;  // marked by the galaxy map
   uint8_t battleFlag;
   int8_t gateValue;
-  uint8_t openFlag;            // 1: other nations may route through
+  uint8_t openFlag;  // 1: other nations may route through
   uint8_t highlightFlag;
   uint8_t reserved98[2];
-  int32_t cloudPicture;        // <= 0 no cloud ("\Map\Clouds\<n>.spt")
-  int32_t cloudX;              // percent of the map
+  int32_t cloudPicture;  // <= 0 no cloud ("\Map\Clouds\<n>.spt")
+  int32_t cloudX;        // percent of the map
   int32_t cloudY;
-  int32_t cloudSize;           // drawn at size + 80 percent
+  int32_t cloudSize;  // drawn at size + 80 percent
 };
 static_assert(sizeof(StarSystemRecord) == 116);
 
@@ -42,44 +42,44 @@ struct PlanetRecord {
   int32_t gridX;
   int32_t gridY;
   uint8_t reserved48[6];
-  int16_t environment;         // percent; scales population output
-  int16_t acreage;             // building slots offered
-  int16_t heliumConcentration; // percent
+  int16_t environment;          // percent; scales population output
+  int16_t acreage;              // building slots offered
+  int16_t heliumConcentration;  // percent
   int16_t titaniumConcentration;
   uint8_t reserved62[1];
-  int8_t halo;                 // halo animation number of an owned planet; 0 none
-  int32_t ownerId;             // 0 = no owner
+  int8_t halo;      // halo animation number of an owned planet; 0 none
+  int32_t ownerId;  // 0 = no owner
   char16_t ownerName[11];
-  int8_t shown;                // 0: not drawn
+  int8_t shown;  // 0: not drawn
   uint8_t reserved91[1];
-  int32_t picture;             // "\Map\Planet\"
+  int32_t picture;  // "\Map\Planet\"
   int32_t heliumStock;
   int32_t titaniumStock;
   int32_t population;
   uint8_t reserved108[12];
-  int32_t heliumGain;          // per hour
+  int32_t heliumGain;  // per hour
   int32_t titaniumGain;
   int32_t populationGain;
   int32_t researchOutput;
-  int32_t shipReduction;       // thousandths off production times
-  int32_t buildings[100];      // occupied slots first, first 0 ends them
+  int32_t shipReduction;          // thousandths off production times
+  int32_t buildings[100];         // occupied slots first, first 0 ends them
   int32_t constructionQueue[10];  // > 0 new building id, v < 0 upgrade of slot ~v, 0 free
   uint8_t reserved580[4];
   NetTime constructionStarts[10];
   int64_t constructionFinish;  // seconds, entry 0
   struct ShipCount {
-    int32_t designId;          // <= 0: free entry
+    int32_t designId;  // <= 0: free entry
     int32_t count;
   } productionQueue[10];
   NetTime productionStarts[10];
-  int64_t productionFinish;    // seconds
+  int64_t productionFinish;  // seconds
   ShipCount docked[20];
   NetTime stamp;
-  int8_t highlight;            // own planet's name shown in green
+  int8_t highlight;  // own planet's name shown in green
   uint8_t reserved1177[1];
-  int8_t fastBuilding;         // building times halved
+  int8_t fastBuilding;  // building times halved
   uint8_t reserved1179[9];
-  int32_t surfacePicture;      // picture of the planet surface
+  int32_t surfacePicture;  // picture of the planet surface
 };
 static_assert(sizeof(PlanetRecord) == 1192);
 
@@ -88,11 +88,11 @@ struct SunRecord {
   uint8_t reserved0[4];
   uint32_t id;
   char16_t name[16];
-  char descriptionKey[16];     // narrow language key
+  char descriptionKey[16];  // narrow language key
   int32_t gridX;
   int32_t gridY;
   uint8_t reserved64[24];
-  int32_t picture;             // "\Map\Sun\"
+  int32_t picture;  // "\Map\Sun\"
 };
 static_assert(sizeof(SunRecord) == 92);
 
@@ -100,14 +100,14 @@ static_assert(sizeof(SunRecord) == 92);
 struct WarpGateRecord {
   int32_t id;
   uint8_t reserved4[4];
-  char16_t name[16];           // may hold language references
+  char16_t name[16];  // may hold language references
   int32_t gridX;
   int32_t gridY;
   uint8_t reserved48[8];
-  int32_t picture;             // "\Map\Warp\"
-  int8_t shown;                // 0: not drawn
+  int32_t picture;  // "\Map\Warp\"
+  int8_t shown;     // 0: not drawn
   uint8_t reserved61[3];
-  NetTime coolDownStart;       // cool-down lasts 2,400 seconds
+  NetTime coolDownStart;  // cool-down lasts 2,400 seconds
 };
 static_assert(sizeof(WarpGateRecord) == 80);
 
@@ -115,26 +115,26 @@ static_assert(sizeof(WarpGateRecord) == 80);
 struct FleetRecord {
   int32_t id;
   char16_t name[11];
-  char16_t ownerName[11];      // may hold language references
+  char16_t ownerName[11];  // may hold language references
   int32_t ownerId;
   int32_t gridX;
   int32_t gridY;
   int32_t systemIndex;
   int32_t commanderId;
   struct Group {
-    int32_t designId;          // 0 = empty cell
+    int32_t designId;  // 0 = empty cell
     int32_t count;
-  } groups[9];                 // the 3 x 3 grid
-  int8_t heading;              // 1 = pi/2, 2 = pi, 3 = -pi/2, else 0
+  } groups[9];     // the 3 x 3 grid
+  int8_t heading;  // 1 = pi/2, 2 = pi, 3 = -pi/2, else 0
   uint8_t reserved141[3];
-  int32_t titanium;            // carried
+  int32_t titanium;  // carried
   int32_t helium;
   int32_t population;
   int8_t warping;
   uint8_t reserved157[3];
-  int32_t route[200];          // systems still to pass; the leading non-zero entries count
+  int32_t route[200];  // systems still to pass; the leading non-zero entries count
   NetTime warpStart;
-  int64_t warpArrival;         // seconds
+  int64_t warpArrival;  // seconds
   int8_t targetOption;
   uint8_t reserved985[7];
 };

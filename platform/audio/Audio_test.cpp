@@ -13,8 +13,13 @@ namespace {
 std::vector<uint8_t> Wav(uint16_t tag, uint16_t channels, uint32_t hz, uint16_t bits, size_t dataBytes,
                          uint32_t claimedData = UINT32_MAX) {
   std::vector<uint8_t> b;
-  auto put32 = [&](uint32_t v) { for (int i = 0; i < 4; ++i) b.push_back(static_cast<uint8_t>(v >> 8 * i)); };
-  auto put16 = [&](uint16_t v) { b.push_back(v & 0xFF); b.push_back(v >> 8); };
+  auto put32 = [&](uint32_t v) {
+    for (int i = 0; i < 4; ++i) b.push_back(static_cast<uint8_t>(v >> 8 * i));
+  };
+  auto put16 = [&](uint16_t v) {
+    b.push_back(v & 0xFF);
+    b.push_back(v >> 8);
+  };
   auto tag4 = [&](const char* t) { b.insert(b.end(), t, t + 4); };
   tag4("RIFF");
   put32(static_cast<uint32_t>(36 + dataBytes));
@@ -44,12 +49,9 @@ TEST(Wav, ReadsPcmAndRefusesEverythingElse) {
     const char* why;
     std::vector<uint8_t> bytes;
   } bad[] = {
-      {"adpcm", Wav(2, 1, 8000, 16, 100)},
-      {"24-bit", Wav(1, 1, 8000, 24, 99)},
-      {"three channels", Wav(1, 3, 8000, 8, 99)},
-      {"data past the end", Wav(1, 1, 8000, 8, 100, 5000)},
-      {"not riff", std::vector<uint8_t>(64, 'x')},
-      {"empty", {}},
+      {"adpcm", Wav(2, 1, 8000, 16, 100)},         {"24-bit", Wav(1, 1, 8000, 24, 99)},
+      {"three channels", Wav(1, 3, 8000, 8, 99)},  {"data past the end", Wav(1, 1, 8000, 8, 100, 5000)},
+      {"not riff", std::vector<uint8_t>(64, 'x')}, {"empty", {}},
   };
   for (const auto& c : bad) EXPECT_FALSE(parseWav(c.bytes)) << c.why;
 
@@ -69,7 +71,8 @@ TEST(NullAudio, RecordsOpenFormatCreateAndPlay) {
   v->play(false);
   v.reset();
   EXPECT_EQ(recorder().lines(),
-            (std::vector<std::string>{"open 2", "format 2 22050 16", "create 8000 1 8 100", "play 100", "stop", "destroy"}));
+            (std::vector<std::string>{"open 2", "format 2 22050 16", "create 8000 1 8 100", "play 100",
+                                      "stop", "destroy"}));
 
   std::unique_ptr<Voice> none;
   std::vector<uint8_t> junk(10, 0);

@@ -75,7 +75,8 @@ class NullDevice final : public AudioDevice {
   }
   int32_t setPrimaryFormat(int channels, int hz, int bits) override {
     if (!opened_) return kFail;
-    recorder().add("format " + std::to_string(channels) + " " + std::to_string(hz) + " " + std::to_string(bits));
+    recorder().add("format " + std::to_string(channels) + " " + std::to_string(hz) + " " +
+                   std::to_string(bits));
     return kOk;
   }
   int32_t createFromWav(std::span<const uint8_t> file, std::unique_ptr<Voice>& out) override {
@@ -100,7 +101,9 @@ std::function<std::unique_ptr<AudioDevice>()>& factory() {
 
 }  // namespace
 
-std::unique_ptr<AudioDevice> makeNull() { return std::make_unique<NullDevice>(); }
+std::unique_ptr<AudioDevice> makeNull() {
+  return std::make_unique<NullDevice>();
+}
 
 std::unique_ptr<AudioDevice> makeDevice() {
   if (factory()) return factory()();
@@ -109,6 +112,8 @@ std::unique_ptr<AudioDevice> makeDevice() {
   return sdl ? std::move(sdl) : makeNull();
 }
 
-void setDeviceFactory(std::function<std::unique_ptr<AudioDevice>()> f) { factory() = std::move(f); }
+void setDeviceFactory(std::function<std::unique_ptr<AudioDevice>()> f) {
+  factory() = std::move(f);
+}
 
 }  // namespace plat::audio

@@ -7,14 +7,18 @@
 namespace plat {
 
 uint64_t RealClock::perfCounter() {
-  return static_cast<uint64_t>(
-      std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
-          .count());
+  return static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::nanoseconds>(
+                                   std::chrono::steady_clock::now().time_since_epoch())
+                                   .count());
 }
 
-uint32_t RealClock::millis() { return static_cast<uint32_t>(perfCounter() / 1000000ull); }
+uint32_t RealClock::millis() {
+  return static_cast<uint32_t>(perfCounter() / 1000000ull);
+}
 
-void RealClock::sleepMs(uint32_t ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+void RealClock::sleepMs(uint32_t ms) {
+  std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+}
 
 TimeOfDay RealClock::timeOfDay() {
   auto now = std::chrono::system_clock::now().time_since_epoch();
@@ -40,8 +44,12 @@ std::atomic<Clock*>& current() {
 }
 }  // namespace
 
-Clock& clock() { return *current().load(); }
+Clock& clock() {
+  return *current().load();
+}
 
-Clock* installClock(Clock* c) { return current().exchange(c ? c : &realClock()); }
+Clock* installClock(Clock* c) {
+  return current().exchange(c ? c : &realClock());
+}
 
 }  // namespace plat

@@ -1,8 +1,8 @@
 // Process-wide configuration, read from the environment on first use.
 #include "platform/core/Config.h"
 
-#include <cstdlib>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "platform/core/Utf.h"
@@ -15,8 +15,10 @@ Config fromEnvironment() {
   if (const char* v = std::getenv("CVN_PLATFORM")) {
     if (std::strcmp(v, "gtk") == 0 || std::strcmp(v, "x11") == 0) c.backend = Config::Backend::Gtk;
   }
-  if (const char* v = std::getenv("CVN_VIRTUAL_TIME")) c.virtualTime = std::strcmp(v, "0") != 0;
-  else c.virtualTime = c.backend == Config::Backend::Headless;
+  if (const char* v = std::getenv("CVN_VIRTUAL_TIME"))
+    c.virtualTime = std::strcmp(v, "0") != 0;
+  else
+    c.virtualTime = c.backend == Config::Backend::Headless;
   if (const char* v = std::getenv("CVN_ANSI_CP")) {
     int cp = std::atoi(v);
     if (cp > 0) c.ansiCodePage = cp;
@@ -40,8 +42,12 @@ Config& instance() {
 
 }  // namespace
 
-Config& config() { return instance(); }
+Config& config() {
+  return instance();
+}
 
-void resetConfig() { instance() = fromEnvironment(); }
+void resetConfig() {
+  instance() = fromEnvironment();
+}
 
 }  // namespace plat

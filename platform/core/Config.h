@@ -10,15 +10,15 @@ namespace plat {
 struct Config {
   enum class Backend { Headless, Gtk };
   Backend backend = Backend::Headless;
-  bool virtualTime = true;        // headless: sleeps and presents advance a virtual clock
-  uint32_t frameStepMs = 16;      // virtual time added per present
-  int ansiCodePage = 65001;       // the "ANSI" code page: UTF-8 unless set (936, 1252, ...)
-  std::u16string langAbbrev;      // empty: derived from the locale ("ENU", "CHS", ...)
+  bool virtualTime = true;    // headless: sleeps and presents advance a virtual clock
+  uint32_t frameStepMs = 16;  // virtual time added per present
+  int ansiCodePage = 65001;   // the "ANSI" code page: UTF-8 unless set (936, 1252, ...)
+  std::u16string langAbbrev;  // empty: derived from the locale ("ENU", "CHS", ...)
   int screenW = 1280;
   int screenH = 1024;
   int dpiY = 96;
-  std::string driveZ = "/";       // host folder that the drive "Z:" maps to
-  std::string userDataDir;        // host folder for the other drive letters; empty: XDG default
+  std::string driveZ = "/";  // host folder that the drive "Z:" maps to
+  std::string userDataDir;   // host folder for the other drive letters; empty: XDG default
 };
 
 // The one configuration of the process. Initialised from the environment on first use:

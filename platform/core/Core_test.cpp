@@ -20,9 +20,11 @@ TEST(Utf, InvalidBytesBecomeReplacementCharacters) {
     std::string in;
     std::u16string out;
   } cases[] = {
-      {"a\xFF" "b", u"a\uFFFDb"},
-      {"\xE6\x98", u"\uFFFD\uFFFD"},        // truncated sequence
-      {"\xC0\xAF", u"\uFFFD\uFFFD"},        // overlong form
+      {"a\xFF"
+       "b",
+       u"a\uFFFDb"},
+      {"\xE6\x98", u"\uFFFD\uFFFD"},                      // truncated sequence
+      {"\xC0\xAF", u"\uFFFD\uFFFD"},                      // overlong form
       {"\xF4\x90\x80\x80", u"\uFFFD\uFFFD\uFFFD\uFFFD"},  // past U+10FFFF
   };
   for (const auto& c : cases) EXPECT_EQ(utf8ToUtf16(c.in), c.out) << c.in;
@@ -41,7 +43,10 @@ TEST(Clock, VirtualClockMovesOnlyWhenAdvancedOrSleeping) {
 
 TEST(Clock, RealClockIsRestoredAfterScope) {
   Clock* before = &clock();
-  { ScopedVirtualClock vc; EXPECT_NE(&clock(), before); }
+  {
+    ScopedVirtualClock vc;
+    EXPECT_NE(&clock(), before);
+  }
   EXPECT_EQ(&clock(), before);
 }
 

@@ -26,8 +26,12 @@ void exitProcess(int code) {
   std::_Exit(code);
 }
 
-ExitTrap::ExitTrap() { ++trapDepth; }
-ExitTrap::~ExitTrap() { --trapDepth; }
+ExitTrap::ExitTrap() {
+  ++trapDepth;
+}
+ExitTrap::~ExitTrap() {
+  --trapDepth;
+}
 
 std::string hostExecutablePath() {
   char buf[4096];

@@ -116,7 +116,9 @@ void VirtualPad::button(int b, bool down) {
   push(kOffsetButtons + static_cast<uint32_t>(b), down ? 0x80 : 0);
 }
 
-bool Hub::init() { return !initFails_; }
+bool Hub::init() {
+  return !initFails_;
+}
 
 bool Hub::enumerate(std::vector<std::u16string>& names) {
   if (enumerateFails_) return false;

@@ -42,8 +42,8 @@ class Device {
  public:
   virtual ~Device() = default;
   virtual std::u16string productName() const = 0;
-  virtual int32_t setDataFormat() = 0;                       // the extended joystick state
-  virtual int32_t setCooperativeLevel(WinId window) = 0;     // exclusive, foreground
+  virtual int32_t setDataFormat() = 0;                    // the extended joystick state
+  virtual int32_t setCooperativeLevel(WinId window) = 0;  // exclusive, foreground
   virtual int axisCount() const = 0;
   virtual int32_t setAxisRange(int axis, int lo, int hi) = 0;
   virtual int32_t setBufferSize(uint32_t entries) = 0;
@@ -61,8 +61,8 @@ class VirtualPad {
  public:
   explicit VirtualPad(std::u16string name) : name_(std::move(name)) {}
   const std::u16string& name() const { return name_; }
-  void axis(int x, int y);             // -127..127 each; posts only the axes that changed
-  void button(int b, bool down);       // b 0..127
+  void axis(int x, int y);        // -127..127 each; posts only the axes that changed
+  void button(int b, bool down);  // b 0..127
   // Step failures for tests: the next call of that step fails with kFail.
   bool failDataFormat = false, failCooperative = false, failAxisRange = false, failBufferSize = false;
 

@@ -12,7 +12,9 @@ class PadTest : public ::testing::Test {
     windows().reset();
     WindowClass cls;
     cls.name = u"PadTest";
-    cls.proc = [](WinId w, uint32_t m, uintptr_t wp, intptr_t lp) { return windows().defaultProc(w, m, wp, lp); };
+    cls.proc = [](WinId w, uint32_t m, uintptr_t wp, intptr_t lp) {
+      return windows().defaultProc(w, m, wp, lp);
+    };
     windows().registerClass(cls);
     CreateParams p;
     p.className = u"PadTest";

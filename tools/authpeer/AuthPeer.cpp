@@ -6,9 +6,8 @@
 #include <chrono>
 #include <stdexcept>
 
-#include "auth/engine/FieldCodec.h"
-#include "auth/engine/TripleDes.h"
 #include "include/common/ProtocolConstants.h"
+#include "tools/authpeer/PeerCipher.h"
 
 namespace authpeer {
 namespace {
@@ -42,21 +41,11 @@ void AppendField(std::vector<uint8_t>* p, const std::string& f) {
 }
 
 std::vector<uint8_t> Encipher(const std::vector<uint8_t>& plain, const std::string& keyText) {
-  TripleDes des;
-  KeyFromText(des, keyText.c_str(), TripleDes::kEncrypt);
-  std::vector<uint8_t> out;
-  int n = des.Process(plain.data(), plain.size(), &out);
-  out.resize(n > 0 ? static_cast<size_t>(n) : 0);
-  return out;
+  return authpeer::Encipher(plain, KeyOfText(keyText));
 }
 
 std::vector<uint8_t> Decipher(const std::vector<uint8_t>& cipher, const std::string& keyText) {
-  TripleDes des;
-  KeyFromText(des, keyText.c_str(), TripleDes::kDecrypt);
-  std::vector<uint8_t> out;
-  int n = des.Process(cipher.data(), cipher.size(), &out);
-  out.resize(n > 0 ? static_cast<size_t>(n) : 0);
-  return out;
+  return authpeer::Decipher(cipher, KeyOfText(keyText));
 }
 
 std::string Between(const std::string& s, const std::string& open, const std::string& close) {
@@ -72,7 +61,7 @@ std::string ContentOf(std::vector<std::string> record, const std::string& keyTex
   std::vector<uint8_t> plain;
   for (const auto& f : record) AppendField(&plain, f);
   auto c = Encipher(plain, keyText);
-  return Base64Encode(c.data(), c.size());
+  return ToBase64(c);
 }
 
 }  // namespace
@@ -269,7 +258,7 @@ std::vector<uint8_t> AuthPeer::Answer(const Request& req, uint16_t* code) {
       Account* acc = findBySession(f[2], f[0]);
       if (!acc) return refuse(base + 0x11, "unknown session");
       std::string name = DecipherField(f[0], Reversed(f[2]));
-      if (DecipherField(f[1], Md5Hex(acc->password)) != name + Reversed(f[2])) {
+      if (DecipherField(f[1], Md5Upper(acc->password)) != name + Reversed(f[2])) {
         return refuse(base + 0x12, "wrong password");
       }
       *code = isNew ? acc->staticNewReply : acc->staticReply;
@@ -327,9 +316,7 @@ std::vector<uint8_t> AuthPeer::Answer(const Request& req, uint16_t* code) {
 }
 
 std::string AuthPeer::DecipherField(const std::string& base64, const std::string& keyText) {
-  std::vector<uint8_t> c;
-  Base64Decode(base64, &c);
-  auto plain = Decipher(c, keyText);
+  auto plain = Decipher(FromBase64(base64), keyText);
   return std::string(plain.begin(), plain.end());
 }
 
@@ -345,9 +332,7 @@ AuthPeer::TokenView AuthPeer::DecodeToken(const std::string& xml, const std::str
   std::string content = Between(xml, "<Content>", "</Content>");
   std::string signature = Between(xml, "<Signature>", "</Signature>");
   if (content.empty() || signature.empty()) return v;
-  std::vector<uint8_t> c;
-  Base64Decode(content, &c);
-  auto plain = Decipher(c, keyText);
+  auto plain = Decipher(FromBase64(content), keyText);
   std::string cur;
   for (uint8_t b : plain) {
     if (b == 0) {
@@ -362,9 +347,10 @@ AuthPeer::TokenView AuthPeer::DecodeToken(const std::string& xml, const std::str
   full.insert(full.end(), lastField.begin(), lastField.end());
   full.push_back(0);
   auto fullCipher = Encipher(full, keyText);
-  std::vector<uint8_t> sig;
-  Base64Decode(signature, &sig);
-  v.signatureMatches = std::string(sig.begin(), sig.end()) == Md5Hex(fullCipher.data(), fullCipher.size());
+  auto sig = FromBase64(signature);
+  v.signatureMatches =
+      std::string(sig.begin(), sig.end()) ==
+      Md5Upper(std::string_view(reinterpret_cast<const char*>(fullCipher.data()), fullCipher.size()));
   return v;
 }
 

@@ -37,7 +37,8 @@ bool WritePackage(const std::string& hostBase, const std::vector<PackageFile>& f
   if (!data || !index) return false;
   Vorn::PackageWriter writer(*data, *index);
   bool ok = writer.Begin();
-  for (const PackageFile& f : files) ok = ok && writer.Add(MakeRecord(f.name, f.content), f.content.data(), f.content.size());
+  for (const PackageFile& f : files)
+    ok = ok && writer.Add(MakeRecord(f.name, f.content), f.content.data(), f.content.size());
   return ok && writer.Finish();
 }
 
@@ -56,7 +57,8 @@ bool CollectFolder(const std::string& hostFolder, std::vector<PackageFile>& out)
     files.push_back(std::move(f));
   }
   if (ec) return false;
-  std::sort(files.begin(), files.end(), [](const PackageFile& a, const PackageFile& b) { return a.name < b.name; });
+  std::sort(files.begin(), files.end(),
+            [](const PackageFile& a, const PackageFile& b) { return a.name < b.name; });
   out = std::move(files);
   return true;
 }
@@ -94,7 +96,8 @@ bool WritePatchArchive(const std::string& hostPath, const PatchEntry& record, co
   return WriteZip(hostPath, {{file + ".idx", ScrambledRecordBytes(record)}, {file, content}});
 }
 
-bool WritePatchArchive(const std::string& hostPath, const std::string& packageName, const ByteBuffer& content) {
+bool WritePatchArchive(const std::string& hostPath, const std::string& packageName,
+                       const ByteBuffer& content) {
   return WritePatchArchive(hostPath, MakeRecord(packageName, content), content);
 }
 

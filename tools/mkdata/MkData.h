@@ -46,7 +46,8 @@ bool WriteZip(const std::string& hostPath, const std::vector<ZipMember>& members
 // A patch archive for one package file: the member "<file>.idx" holding the record (name
 // scrambled, offsets zero) and the member "<file>" holding the content, where <file> is
 // the last part of the package name.
-bool WritePatchArchive(const std::string& hostPath, const std::string& packageName, const ByteBuffer& content);
+bool WritePatchArchive(const std::string& hostPath, const std::string& packageName,
+                       const ByteBuffer& content);
 
 // The same with a record given as it is (its name is scrambled on writing).
 bool WritePatchArchive(const std::string& hostPath, const PatchEntry& record, const ByteBuffer& content);

@@ -26,11 +26,15 @@ void FileNotFound() {
   ShowErrorBox(kContext + GetLanguageTable().GetText(u"UIXMLError_FNF"), u"File Not Found");
 }
 
-void LoadError() { ShowErrorBox(kContext + GetLanguageTable().GetText(u"UIXMLLoadError"), u"UI Error"); }
+void LoadError() {
+  ShowErrorBox(kContext + GetLanguageTable().GetText(u"UIXMLLoadError"), u"UI Error");
+}
 
 }  // namespace
 
-MSprite::~MSprite() { Unload(); }
+MSprite::~MSprite() {
+  Unload();
+}
 
 void MSprite::Unload() {
   for (auto& image : images_) image.reset();
@@ -53,8 +57,8 @@ bool MSprite::Load() {
   loops_ = loopsDone_ = 0;
 
   std::u16string skin = ReadSetting(Setting::kSkin);
-  const std::u16string version =
-      ReadIniString(u"UI", u"client_version", u"0", 256, GetProgramDir() + u"\\UI\\" + skin + u"\\config.ini");
+  const std::u16string version = ReadIniString(u"UI", u"client_version", u"0", 256,
+                                               GetProgramDir() + u"\\UI\\" + skin + u"\\config.ini");
   if (version == u"0") skin = u"Default";
 
   ByteBuffer bytes;
@@ -79,7 +83,8 @@ bool MSprite::Load() {
 
 bool MSprite::ReadCursors(const TiXmlElement* root, const std::u16string& skin) {
   for (const TiXmlElement* c = root->FirstChildElement("Cursor"); c; c = c->NextSiblingElement("Cursor")) {
-    if (!RequireLayoutAttributes(c, kContext, {"name", "inv", "count", "rpdelay", "hotx", "hoty"})) return false;
+    if (!RequireLayoutAttributes(c, kContext, {"name", "inv", "count", "rpdelay", "hotx", "hoty"}))
+      return false;
     CursorRecord rec;
     rec.name = AnsiToWide(c->Attribute("name"));
     rec.secondsPerFrame = static_cast<float>(std::atof(c->Attribute("inv")));
@@ -95,9 +100,11 @@ bool MSprite::ReadCursors(const TiXmlElement* root, const std::u16string& skin) 
         FileNotFound();
         return false;
       }
-      auto surface = std::make_unique<plat::gfx::Surface>(32, 32, plat::gfx::Fmt::A8R8G8B8, plat::gfx::Pool::Scratch);
+      auto surface =
+          std::make_unique<plat::gfx::Surface>(32, 32, plat::gfx::Fmt::A8R8G8B8, plat::gfx::Pool::Scratch);
       images_.push_back(std::move(surface));
-      if (plat::gfx::loadSurface(*images_.back(), bytes, plat::gfx::kFilterNone, kColourKey) != plat::gfx::kOk)
+      if (plat::gfx::loadSurface(*images_.back(), bytes, plat::gfx::kFilterNone, kColourKey) !=
+          plat::gfx::kOk)
         return false;
     }
     rec.lastFrame = static_cast<int32_t>(images_.size());
@@ -150,7 +157,8 @@ void MSprite::Draw() {
       return;
     }
   }
-  uint32_t frame = firstFrame_ + static_cast<uint32_t>(frameTimer_.Command(kTimerGetAppTime) / secondsPerFrame_);
+  uint32_t frame =
+      firstFrame_ + static_cast<uint32_t>(frameTimer_.Command(kTimerGetAppTime) / secondsPerFrame_);
   if (frame > lastFrame_) {
     frameTimer_.Command(kTimerReset);
     if (pause_ != 0) {

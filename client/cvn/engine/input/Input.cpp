@@ -9,13 +9,16 @@ namespace Vorn {
 
 Controller::~Controller() = default;
 
-Input::~Input() { Free(); }
+Input::~Input() {
+  Free();
+}
 
 bool Input::Init(plat::WinId window) {
   Free();
   window_ = window;
   if (!plat::joy::hub().init()) {
-    ShowErrorBox(GetLanguageTable().GetText(u"DInput_Err_Msg"), GetLanguageTable().GetText(u"DInput_Err_Ttl"));
+    ShowErrorBox(GetLanguageTable().GetText(u"DInput_Err_Msg"),
+                 GetLanguageTable().GetText(u"DInput_Err_Ttl"));
     GetHtmlLog().ErrorText(u"<li>Unable to create DirectInput.");
     return false;
   }

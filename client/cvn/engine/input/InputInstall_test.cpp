@@ -42,7 +42,8 @@ TEST(InputInstall, KeysAndClicksReachTheirEventsThroughTheEngine) {
   prog.write("LMConfig.dat",
              "[UI]\r\nLMMainWnd=100,100,396,385,./LM/LMMainWnd.bmp\r\n"
              "LMCloseBtn=356,8,20,20,Close ,./LM/LMCloseBtn.bmp\r\nLMWebCtrl=12,33,371,305\r\n");
-  prog.write("setting.ini", "[Video]\r\nFullScreen=0\r\n[Options]\r\nLanguage=ENG\r\n[Sound]\r\nenable=1\r\n");
+  prog.write("setting.ini",
+             "[Video]\r\nFullScreen=0\r\n[Options]\r\nLanguage=ENG\r\n[Sound]\r\nenable=1\r\n");
   plat::TestDriver driver;
   testing::SceneDevice device{914, 685};
   testing::MemoryFiles files;

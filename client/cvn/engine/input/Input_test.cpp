@@ -31,7 +31,8 @@ class Recorder : public EventBase {
 // A controller that records its calls.
 class Probe : public Controller {
  public:
-  Probe(std::vector<std::string>& log, std::string name, bool ok) : log_(log), name_(std::move(name)), ok_(ok) {}
+  Probe(std::vector<std::string>& log, std::string name, bool ok)
+      : log_(log), name_(std::move(name)), ok_(ok) {}
   ~Probe() override { log_.push_back("delete " + name_); }
   bool Create(plat::WinId) override { return ok_; }
   void Update() override { log_.push_back("update " + name_); }
@@ -78,7 +79,9 @@ class KeyboardTest : public ::testing::Test {
   void SetUp() override { keyboard.Create(0); }
   // Posts a key message through the controller and delivers the queue.
   void Key(uint32_t message, uint32_t vk, uint32_t scan) {
-    keyboard.OnWindowMessage(0, message, vk, plat::keyLParam(scan, !(message == plat::kMsgKeyUp || message == plat::kMsgSysKeyUp)));
+    keyboard.OnWindowMessage(
+        0, message, vk,
+        plat::keyLParam(scan, !(message == plat::kMsgKeyUp || message == plat::kMsgSysKeyUp)));
     GetEventManager().DispatchQueued();
   }
   void Char(char16_t c) {
@@ -95,13 +98,13 @@ TEST_F(KeyboardTest, KeysPostTheirCodeAndTheirName) {
   Key(plat::kMsgKeyDown, 65, plat::kScanA);
   Key(plat::kMsgKeyUp, 65, plat::kScanA);
   Key(plat::kMsgSysKeyDown, 121, 0x44);
-  Key(plat::kMsgKeyDown, 0, 0x55);           // no entry: " Key Down"
-  Key(plat::kMsgKeyDown, 13, 0x1C + 256);    // numeric-pad Enter
-  Key(plat::kMsgKeyDown, 17, 0x1D + 256);    // right Ctrl reports "Ctrl"
+  Key(plat::kMsgKeyDown, 0, 0x55);         // no entry: " Key Down"
+  Key(plat::kMsgKeyDown, 13, 0x1C + 256);  // numeric-pad Enter
+  Key(plat::kMsgKeyDown, 17, 0x1D + 256);  // right Ctrl reports "Ctrl"
   EXPECT_EQ(rec.seen, (std::vector<std::u16string>{u"Key Down(65)", u"A Key Down", u"Key Up(65)", u"A Key Up",
-                                                   u"Key Down(121)", u"F10 Key Down", u"Key Down(0)", u" Key Down",
-                                                   u"Key Down(13)", u"Num Enter Key Down", u"Key Down(17)",
-                                                   u"Ctrl Key Down"}));
+                                                   u"Key Down(121)", u"F10 Key Down", u"Key Down(0)",
+                                                   u" Key Down", u"Key Down(13)", u"Num Enter Key Down",
+                                                   u"Key Down(17)", u"Ctrl Key Down"}));
 }
 
 TEST_F(KeyboardTest, TextEventsCarryTheFocusTag) {
@@ -111,8 +114,8 @@ TEST_F(KeyboardTest, TextEventsCarryTheFocusTag) {
   Char(3);
   Char(13);
   Char(8);
-  Char(27);    // Escape: nothing
-  Char(200);   // non-ASCII arrives through the input method
+  Char(27);                              // Escape: nothing
+  Char(200);                             // non-ASCII arrives through the input method
   Key(plat::kMsgKeyUp, 44, 0x37 + 256);  // print screen: no tag
   EXPECT_EQ(rec.seen, (std::vector<std::u16string>{u"WMCHARzeName(a)", u"Ctrl+CzeName", u"ReturnzeName",
                                                    u"BackspacezeName", u"Prnt Scrn Key Up"}));
@@ -132,7 +135,9 @@ TEST(JoystickController, ButtonsAndAxesBecomeEvents) {
   ws.reset();
   plat::WindowClass cls;
   cls.name = u"JoyTest";
-  cls.proc = [](plat::WinId w, uint32_t m, uintptr_t wp, intptr_t lp) { return plat::windows().defaultProc(w, m, wp, lp); };
+  cls.proc = [](plat::WinId w, uint32_t m, uintptr_t wp, intptr_t lp) {
+    return plat::windows().defaultProc(w, m, wp, lp);
+  };
   ws.registerClass(cls);
   plat::CreateParams p;
   p.className = u"JoyTest";
@@ -157,8 +162,8 @@ TEST(JoystickController, ButtonsAndAxesBecomeEvents) {
   joy.Update();
   GetEventManager().DispatchQueued();
   EXPECT_EQ(rec.seen, (std::vector<std::u16string>{u"JoyPress(JoyB0)", u"JoyB0 Down", u"JoyX", u"JoyXR",
-                                                   u"JoyXC", u"JoyY", u"JoyYT", u"JoyB0 Up", u"JoyPress(JoyB31)",
-                                                   u"JoyB31 Down"}));
+                                                   u"JoyXC", u"JoyY", u"JoyYT", u"JoyB0 Up",
+                                                   u"JoyPress(JoyB31)", u"JoyB31 Down"}));
   EXPECT_TRUE(joy.IsButtonDown(31));
   EXPECT_FALSE(joy.IsButtonDown(40));
   EXPECT_TRUE(joy.IsButtonDown(31 + 256));  // only the low byte counts
@@ -170,7 +175,7 @@ TEST(JoystickController, ButtonsAndAxesBecomeEvents) {
   joy.Update();
   GetEventManager().DispatchQueued();
   EXPECT_EQ(rec.seen, (std::vector<std::u16string>{}));  // JoyB5 is not listened to...
-  EXPECT_TRUE(joy.IsButtonDown(5));                       // ...but its state was taken
+  EXPECT_TRUE(joy.IsButtonDown(5));                      // ...but its state was taken
 
   // Background: the poll fails, re-acquiring fails, nothing is posted; back in front, events resume.
   ws.setForeground(0);

@@ -49,7 +49,8 @@ bool CJoy::Create(plat::WinId window) {
     return Fail(u"<li>Unable to set the Joystick cooperative level.");
   for (int axis = 0; axis < device_->axisCount(); ++axis)
     if (device_->setAxisRange(axis, -127, 127) != joy::kOk) break;  // stops the walk, not the creation
-  if (device_->setBufferSize(16) != joy::kOk) return Fail(u"<li>Unable to set the Joystick Property to BUFFERED DEVICE.");
+  if (device_->setBufferSize(16) != joy::kOk)
+    return Fail(u"<li>Unable to set the Joystick Property to BUFFERED DEVICE.");
   device_->acquire();
   GetHtmlLog().InfoText(u"<li>DirectInput Joystick device created OK.");
   return true;

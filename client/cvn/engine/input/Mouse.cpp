@@ -25,13 +25,19 @@ MouseSlot& slot() {
   return s;
 }
 
-void Post(const std::u16string& name) { GetEventManager().Post(name, {}, false); }
+void Post(const std::u16string& name) {
+  GetEventManager().Post(name, {}, false);
+}
 
-int16_t HighWord(uintptr_t v) { return static_cast<int16_t>((v >> 16) & 0xFFFF); }
+int16_t HighWord(uintptr_t v) {
+  return static_cast<int16_t>((v >> 16) & 0xFFFF);
+}
 
 }  // namespace
 
-void CMouse::SetCursorFactory(std::function<MSprite*()> factory) { cursorFactory() = std::move(factory); }
+void CMouse::SetCursorFactory(std::function<MSprite*()> factory) {
+  cursorFactory() = std::move(factory);
+}
 
 bool CMouse::Create(plat::WinId window) {
   window_ = window;
@@ -95,16 +101,30 @@ bool CMouse::OnWindowMessage(plat::WinId, uint32_t message, uintptr_t wParam, in
       Post(u"Mouse Move");
       return false;
     }
-    case plat::kMsgLButtonDown: Buttons(u"Mouse Down", u" LB Down", u"LB Down", true, true, false); return false;
-    case plat::kMsgLButtonUp: Buttons(u"Mouse Up", u" LB Up", u"LB Up", true, false, true); return false;
-    case plat::kMsgLButtonDblClk: Buttons(u"Mouse DClick", u" LB DClick", u"LB DClick", true, true, false); return false;
-    case plat::kMsgRButtonDown: Buttons(u"Mouse Down", u" RB Down", u"RB Down", true, true, false); return false;
-    case plat::kMsgRButtonUp: Buttons(u"Mouse Up", u" RB Up", u"RB Up", true, false, true); return false;
+    case plat::kMsgLButtonDown:
+      Buttons(u"Mouse Down", u" LB Down", u"LB Down", true, true, false);
+      return false;
+    case plat::kMsgLButtonUp:
+      Buttons(u"Mouse Up", u" LB Up", u"LB Up", true, false, true);
+      return false;
+    case plat::kMsgLButtonDblClk:
+      Buttons(u"Mouse DClick", u" LB DClick", u"LB DClick", true, true, false);
+      return false;
+    case plat::kMsgRButtonDown:
+      Buttons(u"Mouse Down", u" RB Down", u"RB Down", true, true, false);
+      return false;
+    case plat::kMsgRButtonUp:
+      Buttons(u"Mouse Up", u" RB Up", u"RB Up", true, false, true);
+      return false;
     case plat::kMsgRButtonDblClk:
       Buttons(u"Mouse Double Click", u" RB DClick", u"RB DClick", true, true, false);
       return false;
-    case plat::kMsgMButtonDown: Buttons(u"Mouse Down", u" MB Down", u"MB Down", false, true, false); return false;
-    case plat::kMsgMButtonUp: Buttons(u"Mouse Up", u" MB Up", u"MB Up", false, false, true); return false;
+    case plat::kMsgMButtonDown:
+      Buttons(u"Mouse Down", u" MB Down", u"MB Down", false, true, false);
+      return false;
+    case plat::kMsgMButtonUp:
+      Buttons(u"Mouse Up", u" MB Up", u"MB Up", false, false, true);
+      return false;
     case plat::kMsgMButtonDblClk:
       Buttons(u"Mouse Double Click", u" MB DClick", u"MB DClick", false, true, false);
       return false;
@@ -125,8 +145,10 @@ bool CMouse::OnWindowMessage(plat::WinId, uint32_t message, uintptr_t wParam, in
 bool CMouse::IsButtonDown(uint32_t vk) const {
   plat::WindowSystem& ws = plat::windows();
   if (ws.buttonsSwapped()) {
-    if (vk == plat::kVkLButton) vk = plat::kVkRButton;
-    else if (vk == plat::kVkRButton) vk = plat::kVkLButton;
+    if (vk == plat::kVkLButton)
+      vk = plat::kVkRButton;
+    else if (vk == plat::kVkRButton)
+      vk = plat::kVkLButton;
   }
   return ws.asyncKeyDown(vk);
 }
@@ -138,7 +160,9 @@ bool CMouse::IsOver(const std::u16string& name) const {
   return false;
 }
 
-std::u16string CMouse::GetOverName() const { return TopName(); }
+std::u16string CMouse::GetOverName() const {
+  return TopName();
+}
 
 void CMouse::SetPosition(int32_t x, int32_t y) {
   if (auto* device = GetDisplayState().device.get()) device->setCursorPosition(x, y, 1);
@@ -164,6 +188,8 @@ CMouse* GetMouse(CMouse* mouse) {
   return s.mouse;
 }
 
-void ResetMouseAccessor() { slot() = MouseSlot{}; }
+void ResetMouseAccessor() {
+  slot() = MouseSlot{};
+}
 
 }  // namespace Vorn

@@ -22,7 +22,9 @@ namespace {
 std::vector<uint8_t> Bmp(uint8_t r, uint8_t g, uint8_t b) {
   const uint32_t pixels = 32 * 32 * 3, size = 54 + pixels;
   std::vector<uint8_t> v(size, 0);
-  auto put32 = [&](size_t at, uint32_t x) { for (int i = 0; i < 4; ++i) v[at + i] = static_cast<uint8_t>(x >> 8 * i); };
+  auto put32 = [&](size_t at, uint32_t x) {
+    for (int i = 0; i < 4; ++i) v[at + i] = static_cast<uint8_t>(x >> 8 * i);
+  };
   v[0] = 'B', v[1] = 'M';
   put32(2, size);
   put32(10, 54);
@@ -35,7 +37,9 @@ std::vector<uint8_t> Bmp(uint8_t r, uint8_t g, uint8_t b) {
   return v;
 }
 
-std::vector<uint8_t> Text(const std::string& s) { return std::vector<uint8_t>(s.begin(), s.end()); }
+std::vector<uint8_t> Text(const std::string& s) {
+  return std::vector<uint8_t>(s.begin(), s.end());
+}
 
 class Events : public EventBase {
  public:
@@ -72,8 +76,8 @@ class MouseTest : public ::testing::Test {
   void SetUp() override {
     plat::clearMessageBoxes();
     files.add("\\UI\\Default\\mouse.xml", Text(kMouseXml));
-    for (const char* name : {"\\UI\\Default\\c\\std.bmp", "\\UI\\Default\\c\\a.bmp", "\\UI\\Default\\c\\b.bmp",
-                             "\\UI\\Default\\c\\c.bmp"})
+    for (const char* name : {"\\UI\\Default\\c\\std.bmp", "\\UI\\Default\\c\\a.bmp",
+                             "\\UI\\Default\\c\\b.bmp", "\\UI\\Default\\c\\c.bmp"})
       files.add(name, Bmp(255, 0, 255));
     SceneNode& root = GetSceneManager().GetRoot();
     ui = root.CreateChild(u"UI");
@@ -108,10 +112,16 @@ class MouseTest : public ::testing::Test {
   SceneNode* button = nullptr;
   SceneNode* dialog = nullptr;
   CMouse mouse;
-  Events events{u"Mouse Down", u"Mouse Up", u"LB Down", u"LB Up", u"Button LB Down", u"Button LB Up",
-                u"Dialog LB Down", u"MB Down", u"Button MB Down", u"Mouse Double Click", u"Mouse DClick",
-                u"Button LB DClick", u"LB DClick", u"Button Mouse Move", u"Mouse Move", u"MSWheel Up",
-                u"Button MSWheel Up", u"RB Down", u"Button RB Down"};
+  Events events{u"Mouse Down",        u"Mouse Up",
+                u"LB Down",           u"LB Up",
+                u"Button LB Down",    u"Button LB Up",
+                u"Dialog LB Down",    u"MB Down",
+                u"Button MB Down",    u"Mouse Double Click",
+                u"Mouse DClick",      u"Button LB DClick",
+                u"LB DClick",         u"Button Mouse Move",
+                u"Mouse Move",        u"MSWheel Up",
+                u"Button MSWheel Up", u"RB Down",
+                u"Button RB Down"};
 };
 
 using Names = std::vector<std::u16string>;
@@ -124,8 +134,10 @@ TEST_F(MouseTest, ClicksGoToTheWorldAndToTheTopNode) {
   EXPECT_TRUE(mouse.ButtonHeld());
   EXPECT_EQ(Send(plat::kMsgLButtonUp, 20, 15), (Names{u"Mouse Up", u"Button LB Up", u"LB Up"}));
   EXPECT_FALSE(mouse.ButtonHeld());
-  EXPECT_EQ(Send(plat::kMsgLButtonDblClk, 20, 15), (Names{u"Mouse DClick", u"Button LB DClick", u"LB DClick"}));
-  EXPECT_EQ(Send(plat::kMsgMouseWheel, 20, 15, uintptr_t(120) << 16), (Names{u"Button MSWheel Up", u"MSWheel Up"}));
+  EXPECT_EQ(Send(plat::kMsgLButtonDblClk, 20, 15),
+            (Names{u"Mouse DClick", u"Button LB DClick", u"LB DClick"}));
+  EXPECT_EQ(Send(plat::kMsgMouseWheel, 20, 15, uintptr_t(120) << 16),
+            (Names{u"Button MSWheel Up", u"MSWheel Up"}));
   EXPECT_TRUE(mouse.OnWindowMessage(0, plat::kMsgMouseWheel, 0, 0));  // delta 0: default procedure
 }
 
@@ -178,7 +190,7 @@ TEST_F(MouseTest, TheCursorAnimatesItsImagesAndPauses) {
     sprite->Draw();
     clock->advanceMs(50);
   }
-  EXPECT_EQ(sprite->CurrentFrame(), 5u);  // two loops, then the first image stays
+  EXPECT_EQ(sprite->CurrentFrame(), 5u);     // two loops, then the first image stays
   sprite->SelectCursor(u"nothing-like-it");  // keeps the current cursor
   EXPECT_EQ(sprite->CurrentFrame(), 5u);
 }
@@ -187,9 +199,10 @@ TEST(MouseCursor, AMissingImageAttributeFailsTheController) {
   plat::clearMessageBoxes();
   TempProgramDir dir;
   testing::MemoryFiles files;
-  files.add("\\UI\\Default\\mouse.xml",
-            Text("<MouseCursor><Cursor name=\"std\" inv=\"0\" count=\"0\" rpdelay=\"0\" hotx=\"0\" hoty=\"0\">"
-                 "<Image/></Cursor></MouseCursor>"));
+  files.add(
+      "\\UI\\Default\\mouse.xml",
+      Text("<MouseCursor><Cursor name=\"std\" inv=\"0\" count=\"0\" rpdelay=\"0\" hotx=\"0\" hoty=\"0\">"
+           "<Image/></Cursor></MouseCursor>"));
   CMouse mouse;
   EXPECT_FALSE(mouse.Create(0));
   ASSERT_EQ(plat::messageBoxes().size(), 1u);

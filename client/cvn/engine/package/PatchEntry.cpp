@@ -34,7 +34,9 @@ PatchEntry EntryFromBytes(const uint8_t* p) {
   return e;
 }
 
-void EntryToBytes(const PatchEntry& e, uint8_t* p) { std::memcpy(p, &e, sizeof e); }
+void EntryToBytes(const PatchEntry& e, uint8_t* p) {
+  std::memcpy(p, &e, sizeof e);
+}
 
 std::string_view NameFilePart(std::string_view name) {
   size_t cut = name.rfind('\\');

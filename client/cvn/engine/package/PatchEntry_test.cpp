@@ -77,12 +77,12 @@ TEST(PatchEntry, SafePackageNames) {
       {"\\Pic\\\xE6\x98\x9F.spt", true},
       {"", false},
       {"\\", false},
-      {"UI\\x.xml", false},           // no leading backslash
+      {"UI\\x.xml", false},  // no leading backslash
       {"\\UI\\..\\..\\etc\\passwd", false},
       {"\\..", false},
       {"\\UI\\.\\x", false},
-      {"\\UI\\\\x", false},           // empty part
-      {"\\UI\\x\\", false},           // trailing separator
+      {"\\UI\\\\x", false},  // empty part
+      {"\\UI\\x\\", false},  // trailing separator
       {"\\C:\\x", false},
       {"C:\\Windows\\x", false},
       {"\\UI/../x", false},

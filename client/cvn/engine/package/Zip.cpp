@@ -20,7 +20,9 @@ struct ArchiveStream {
   std::unique_ptr<plat::File> file;
   bool failed = false;
 };
-ArchiveStream* Stream(voidpf s) { return static_cast<ArchiveStream*>(s); }
+ArchiveStream* Stream(voidpf s) {
+  return static_cast<ArchiveStream*>(s);
+}
 
 voidpf ZCALLBACK OpenArchive(voidpf, const void* name, int mode) {
   if ((mode & ZLIB_FILEFUNC_MODE_READWRITEFILTER) != ZLIB_FILEFUNC_MODE_READ) return nullptr;
@@ -32,7 +34,9 @@ uLong ZCALLBACK ReadArchive(voidpf, voidpf s, void* buf, uLong n) {
   if (got < n) Stream(s)->failed = Stream(s)->file->tell() < Stream(s)->file->size();
   return static_cast<uLong>(got);
 }
-uLong ZCALLBACK WriteArchive(voidpf, voidpf, const void*, uLong) { return 0; }
+uLong ZCALLBACK WriteArchive(voidpf, voidpf, const void*, uLong) {
+  return 0;
+}
 ZPOS64_T ZCALLBACK TellArchive(voidpf, voidpf s) {
   int64_t pos = Stream(s)->file->tell();
   return pos < 0 ? static_cast<ZPOS64_T>(-1) : static_cast<ZPOS64_T>(pos);
@@ -47,13 +51,17 @@ int ZCALLBACK CloseArchive(voidpf, voidpf s) {
   delete Stream(s);
   return 0;
 }
-int ZCALLBACK ArchiveError(voidpf, voidpf s) { return Stream(s)->failed ? 1 : 0; }
+int ZCALLBACK ArchiveError(voidpf, voidpf s) {
+  return Stream(s)->failed ? 1 : 0;
+}
 
 constexpr uint64_t kMaxMemberSize = 0x7FFFFFFF;  // the package's in-memory reads stop at 2 GiB
 constexpr size_t kReadChunk = 1 << 20;
 constexpr size_t kMaxMemberName = 256;  // minizip locates no longer name
 
-unzFile Handle(void* h) { return static_cast<unzFile>(h); }
+unzFile Handle(void* h) {
+  return static_cast<unzFile>(h);
+}
 
 // Reads the current member's data into out, never trusting the size in its header for
 // the allocation: the buffer grows only with bytes that actually inflated.
@@ -94,7 +102,9 @@ bool ReadCurrent(unzFile zf, ByteBuffer& out) {
 
 Zip::Zip(std::u16string path) : path_(std::move(path)) {}
 
-Zip::~Zip() { unload(); }
+Zip::~Zip() {
+  unload();
+}
 
 bool Zip::load() {
   unload();
@@ -145,7 +155,9 @@ bool Zip::Locate(std::u16string_view member) {
   return unzLocateFile(Handle(handle_), narrow.c_str(), 2 /* ignore letter case */) == UNZ_OK;
 }
 
-bool Zip::HasMember(std::u16string_view member) { return Locate(member); }
+bool Zip::HasMember(std::u16string_view member) {
+  return Locate(member);
+}
 
 bool Zip::ReadMember(std::u16string_view member, ByteBuffer& out) {
   return Locate(member) && ReadCurrent(Handle(handle_), out);

@@ -38,7 +38,9 @@ zPak& GetzPak() {
   return pak;
 }
 
-zPak::~zPak() { CloseStreams(); }
+zPak::~zPak() {
+  CloseStreams();
+}
 
 bool zPak::IsMounted() const {
   Lock lock(mutex_);
@@ -287,7 +289,8 @@ bool zPak::AddFromArchive(std::u16string_view zipPath) {
     return false;
   }
   auto cantOpen = [](std::u16string_view member) {
-    GetHtmlLog().ErrorText(u"<p>Can't Open File On zPak When Add 不能打开zPak中的文件： " + std::u16string(member));
+    GetHtmlLog().ErrorText(u"<p>Can't Open File On zPak When Add 不能打开zPak中的文件： " +
+                           std::u16string(member));
     return false;
   };
   for (const std::u16string& member : zip.ListMembers(u"")) {
@@ -326,9 +329,9 @@ bool zPak::AddFromArchive(std::u16string_view zipPath) {
   return true;
 }
 
-// Appends the record of the content just written to the data file; the earlier entry of the name is flagged deleted
-// only once the new one is on disk, so an interruption never leaves the name without a
-// live record (two live records are resolved at the next mount: the later one wins).
+// Appends the record of the content just written to the data file; the earlier entry of the name is flagged
+// deleted only once the new one is on disk, so an interruption never leaves the name without a live record
+// (two live records are resolved at the next mount: the later one wins).
 bool zPak::AddRecordAt(PatchEntry record, int64_t start, int64_t size) {
   record.dataStart = start;
   record.dataEnd = start + size;
@@ -396,7 +399,8 @@ bool zPak::GetFileAsStream(std::string_view name, ByteBuffer& out) {
 
   const std::u16string wide = AnsiToWide(name);
   GetHtmlLog().ErrorText(u"<li>GetFileAsStream，但没找到文件：" + wide);
-  ShowErrorBox(GetLanguageTable().GetText(u"FileSysErMsg02") + wide, GetLanguageTable().GetText(u"FileSysErTtl02"));
+  ShowErrorBox(GetLanguageTable().GetText(u"FileSysErMsg02") + wide,
+               GetLanguageTable().GetText(u"FileSysErTtl02"));
   plat::exitProcess(0);
 }
 

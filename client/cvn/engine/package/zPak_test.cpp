@@ -5,8 +5,8 @@
 #include <atomic>
 #include <thread>
 
-#include "client/cvn/engine/package/zPak.h"
 #include "client/cvn/engine/package/testing/TempFolder.h"
+#include "client/cvn/engine/package/zPak.h"
 #include "client/cvn/engine/util/LanguageTable.h"
 #include "client/cvn/engine/util/testing/TempProgramDir.h"
 #include "include/common/ProtocolConstants.h"
@@ -91,8 +91,9 @@ class PakTest : public ::testing::Test {
     } catch (const plat::ExitCalled& e) {
       EXPECT_EQ(e.code, 0);
     }
-    EXPECT_NE(log.Added().find("<font face=\"Arial\" size=\"2\" color=\"#FF0000\">\n<li>GetFileAsStream，但没找到文件：" +
-                               name + "\n"),
+    EXPECT_NE(log.Added().find(
+                  "<font face=\"Arial\" size=\"2\" color=\"#FF0000\">\n<li>GetFileAsStream，但没找到文件：" +
+                  name + "\n"),
               std::string::npos)
         << log.Added();
     auto boxes = plat::messageBoxes();
@@ -149,8 +150,10 @@ TEST_F(PakTest, UnreadablePairIsReportedNotRecreated) {
   MakePackage({{"\\a", Bytes("A")}});
   const ByteBuffer data = dir.Read("cvn.dat"), index = dir.Read("cvn.idx");
   // The index, the data file, either magic, the index records.
-  const std::pair<plat::files::Op, int> faults[] = {{plat::files::Op::Open, 1}, {plat::files::Op::Open, 2},
-                                                    {plat::files::Op::Read, 1}, {plat::files::Op::Read, 2},
+  const std::pair<plat::files::Op, int> faults[] = {{plat::files::Op::Open, 1},
+                                                    {plat::files::Op::Open, 2},
+                                                    {plat::files::Op::Read, 1},
+                                                    {plat::files::Op::Read, 2},
                                                     {plat::files::Op::Read, 3}};
   for (auto [op, n] : faults) {
     plat::files::FaultScope scope;
@@ -189,14 +192,12 @@ TEST_F(PakTest, LoadsIndexRecordsAndIgnoresBadOnes) {
   dir.Write("cvn.dat", Bytes("DSP0hello worldXY"));  // size 17
   ByteBuffer index = IndexBytes({
       Record("\\UI\\Default\\Loginsd.xml", 4, 9),  // "hello"
-      Record("\\Pic\\w.spt", 10, 15),               // "world"
-      Record("\\gone", 4, 9, 1),                    // deleted: skipped
-      Record("\\past_end", 10, 18),                 // end beyond the data file
-      Record("\\start_at_end", 17, 18),
-      Record("\\negative", -4, 2),
-      Record("\\reversed", 9, 4),
-      Record("\\empty", 17, 17),                    // empty content at the very end
-      Record("\\Pic\\\xE6\x98\x9F.spt", 15, 17),     // non-ASCII name
+      Record("\\Pic\\w.spt", 10, 15),              // "world"
+      Record("\\gone", 4, 9, 1),                   // deleted: skipped
+      Record("\\past_end", 10, 18),                // end beyond the data file
+      Record("\\start_at_end", 17, 18), Record("\\negative", -4, 2), Record("\\reversed", 9, 4),
+      Record("\\empty", 17, 17),                  // empty content at the very end
+      Record("\\Pic\\\xE6\x98\x9F.spt", 15, 17),  // non-ASCII name
   });
   index.insert(index.end(), 200, 0x41);  // a trailing partial record
   dir.Write("cvn.idx", index);
@@ -229,8 +230,10 @@ TEST_F(PakTest, TruncatedIndexKeepsTheWholeRecordsBeforeTheCut) {
     dir.Write("cvn.idx", ByteBuffer(index.begin(), index.begin() + static_cast<long>(cut)));
     zPak pak;
     ASSERT_TRUE(pak.Open(dir.Win("cvn")));
-    if (cut > 4 + 296 * 2) EXPECT_EQ(pak.ListFiles(), (std::vector<std::string>{"\\a", "\\b"}));
-    else EXPECT_TRUE(pak.ListFiles().empty()) << cut;
+    if (cut > 4 + 296 * 2)
+      EXPECT_EQ(pak.ListFiles(), (std::vector<std::string>{"\\a", "\\b"}));
+    else
+      EXPECT_TRUE(pak.ListFiles().empty()) << cut;
   }
 }
 
@@ -355,7 +358,8 @@ TEST_F(ArchiveTest, ReplacedFileFlagsItsOldRecordAndThenItsOwn) {
   ASSERT_TRUE(pak.AddFromArchive(dir.Win("x.ezp")));
   EXPECT_EQ(Get(pak, "\\UI\\Default\\x.xml"), Bytes("new x"));
   EXPECT_EQ(pak.GetState("\\UI\\Default\\x.xml"), 1);
-  EXPECT_TRUE(pak.IsSameFile("\\UI\\Default\\x.xml", mkdata::MakeRecord("\\UI\\Default\\x.xml", Bytes("new x"))));
+  EXPECT_TRUE(
+      pak.IsSameFile("\\UI\\Default\\x.xml", mkdata::MakeRecord("\\UI\\Default\\x.xml", Bytes("new x"))));
   // Record 0 is the old x.xml, record 1 \Pic\y.spt, record 2 the new x.xml.
   EXPECT_EQ(IndexByte(4 + 253), 1);
   EXPECT_EQ(IndexByte(4 + 2 * 296 + 253), 0);
@@ -375,7 +379,8 @@ TEST_F(ArchiveTest, SameDigestAsTheLiveEntryChangesNothing) {
   LogWatch log;
   EXPECT_TRUE(pak.AddFromArchive(dir.Win("x.ezp")));
   EXPECT_EQ(Snapshot(), before);
-  EXPECT_NE(log.Added().find("\n<p>File in data exist 添加文件的 \\UI\\Default\\x.xml 已经存在\n"), std::string::npos);
+  EXPECT_NE(log.Added().find("\n<p>File in data exist 添加文件的 \\UI\\Default\\x.xml 已经存在\n"),
+            std::string::npos);
   EXPECT_EQ(Get(pak, "\\UI\\Default\\x.xml"), Bytes("old x"));
 }
 
@@ -402,18 +407,23 @@ TEST_F(ArchiveTest, BadArchivesAreRefusedWithoutTouchingThePackage) {
   ByteBuffer good = dir.Read("cvn.dat");
   dir.Write("damaged.ezp", Bytes("PK\x03\x04 this is not a zip archive at all"));
   ASSERT_TRUE(mkdata::WriteZip(dir.Host("nocontent.ezp"), {{"x.xml.idx", withName("\\UI\\Default\\x.xml")}}));
-  ASSERT_TRUE(mkdata::WriteZip(dir.Host("short.ezp"), {{"x.xml.idx", Bytes("too short")}, {"x.xml", Bytes("evil")}}));
-  ASSERT_TRUE(mkdata::WriteZip(dir.Host("dotdot.ezp"),
-                               {{"x.idx", withName("\\UI\\..\\..\\..\\tmp\\x.xml")}, {"x.xml", Bytes("evil")}}));
-  ASSERT_TRUE(mkdata::WriteZip(dir.Host("drive.ezp"), {{"x.idx", withName("C:\\Windows\\x.xml")}, {"x.xml", Bytes("evil")}}));
-  ASSERT_TRUE(mkdata::WriteZip(dir.Host("relative.ezp"), {{"x.idx", withName("x.xml")}, {"x.xml", Bytes("evil")}}));
-  ASSERT_TRUE(mkdata::WriteZip(dir.Host("dotname.ezp"), {{"x.idx", withName("\\UI\\..")}, {"..", Bytes("evil")}}));
-  ASSERT_TRUE(mkdata::WriteZip(dir.Host("slashmember.ezp"),
-                               {{"../x.xml.idx", withName("\\UI\\Default\\..\\x.xml")}, {"../x.xml", Bytes("evil")}}));
+  ASSERT_TRUE(
+      mkdata::WriteZip(dir.Host("short.ezp"), {{"x.xml.idx", Bytes("too short")}, {"x.xml", Bytes("evil")}}));
+  ASSERT_TRUE(mkdata::WriteZip(dir.Host("dotdot.ezp"), {{"x.idx", withName("\\UI\\..\\..\\..\\tmp\\x.xml")},
+                                                        {"x.xml", Bytes("evil")}}));
+  ASSERT_TRUE(mkdata::WriteZip(dir.Host("drive.ezp"),
+                               {{"x.idx", withName("C:\\Windows\\x.xml")}, {"x.xml", Bytes("evil")}}));
+  ASSERT_TRUE(
+      mkdata::WriteZip(dir.Host("relative.ezp"), {{"x.idx", withName("x.xml")}, {"x.xml", Bytes("evil")}}));
+  ASSERT_TRUE(
+      mkdata::WriteZip(dir.Host("dotname.ezp"), {{"x.idx", withName("\\UI\\..")}, {"..", Bytes("evil")}}));
+  ASSERT_TRUE(mkdata::WriteZip(
+      dir.Host("slashmember.ezp"),
+      {{"../x.xml.idx", withName("\\UI\\Default\\..\\x.xml")}, {"../x.xml", Bytes("evil")}}));
 
   auto before = Snapshot();
-  for (const char* name : {"missing.ezp", "damaged.ezp", "nocontent.ezp", "short.ezp", "dotdot.ezp", "drive.ezp",
-                           "relative.ezp", "dotname.ezp", "slashmember.ezp"}) {
+  for (const char* name : {"missing.ezp", "damaged.ezp", "nocontent.ezp", "short.ezp", "dotdot.ezp",
+                           "drive.ezp", "relative.ezp", "dotname.ezp", "slashmember.ezp"}) {
     EXPECT_FALSE(pak.AddFromArchive(dir.Win(name))) << name;
     EXPECT_EQ(Snapshot(), before) << name;
   }
@@ -439,7 +449,8 @@ TEST(PakMerge, WriteFailureKeepsTheOldOrTheNewContent) {
   namespace files = plat::files;
   for (files::FaultMode mode : {files::FaultMode::Once, files::FaultMode::Crash}) {
     for (int n = 1; n <= 3; ++n) {  // content, record, deletion mark of the old record
-      SCOPED_TRACE(::testing::Message() << "write #" << n << (mode == files::FaultMode::Crash ? " crash" : ""));
+      SCOPED_TRACE(::testing::Message()
+                   << "write #" << n << (mode == files::FaultMode::Crash ? " crash" : ""));
       TempFolder dir;
       ASSERT_TRUE(mkdata::WritePackage(dir.Host("cvn"), {{"\\x", Bytes("old")}, {"\\y", Bytes("y")}}));
       ASSERT_TRUE(mkdata::WritePatchArchive(dir.Host("x.ezp"), "\\x", Bytes("new")));
@@ -543,9 +554,9 @@ TEST_F(PakTest, InterruptedCompactionIsFinishedOrRolledBackAtTheNextMount) {
 TEST(PakCompaction, FailureAtAnyStepLeavesAPackageThatMountsIntact) {
   namespace files = plat::files;
   auto setUp = [](const TempFolder& dir, zPak& pak) {
-    ASSERT_TRUE(mkdata::WritePackage(dir.Host("cvn"), {{"\\a", Bytes("old a")},
-                                                       {"\\b", ByteBuffer((1 << 20) + 7, 'b')},
-                                                       {"\\c", Bytes("cc")}}));
+    ASSERT_TRUE(mkdata::WritePackage(
+        dir.Host("cvn"),
+        {{"\\a", Bytes("old a")}, {"\\b", ByteBuffer((1 << 20) + 7, 'b')}, {"\\c", Bytes("cc")}}));
     ASSERT_TRUE(pak.Open(dir.Win("cvn")));
     ASSERT_TRUE(mkdata::WritePatchArchive(dir.Host("a.ezp"), "\\a", Bytes("new a")));
     ASSERT_TRUE(pak.AddFromArchive(dir.Win("a.ezp")));
@@ -598,12 +609,14 @@ TEST(PakThreads, ReadsRunWhileTheWorkerMerges) {
   constexpr int kFiles = 12;
   TempFolder dir;
   std::vector<mkdata::PackageFile> files;
-  for (int i = 0; i < kFiles; ++i) files.push_back({"\\base\\" + std::to_string(i), Bytes("v1-" + std::to_string(i))});
+  for (int i = 0; i < kFiles; ++i)
+    files.push_back({"\\base\\" + std::to_string(i), Bytes("v1-" + std::to_string(i))});
   ASSERT_TRUE(mkdata::WritePackage(dir.Host("cvn"), files));
   for (int i = 0; i < kFiles; ++i) {
-    ASSERT_TRUE(mkdata::WritePatchArchive(dir.Host("r" + std::to_string(i) + ".ezp"), "\\base\\" + std::to_string(i),
-                                          Bytes("v2-" + std::to_string(i))));
-    ASSERT_TRUE(mkdata::WritePatchArchive(dir.Host("n" + std::to_string(i) + ".ezp"), "\\new\\" + std::to_string(i),
+    ASSERT_TRUE(mkdata::WritePatchArchive(dir.Host("r" + std::to_string(i) + ".ezp"),
+                                          "\\base\\" + std::to_string(i), Bytes("v2-" + std::to_string(i))));
+    ASSERT_TRUE(mkdata::WritePatchArchive(dir.Host("n" + std::to_string(i) + ".ezp"),
+                                          "\\new\\" + std::to_string(i),
                                           ByteBuffer(1000 + i, static_cast<uint8_t>(i))));
   }
   zPak pak;

@@ -25,7 +25,8 @@ AudioBase::AudioBase()
       soundVolume_(std::clamp(ReadSettingInt(Setting::kSoundVol), 0, 100)) {}
 
 CDSound::CDSound() : device_(plat::audio::makeDevice()) {
-  int32_t r = device_ ? device_->open(GetDisplayState().window, plat::audio::kPriority) : plat::audio::kNoDriver;
+  int32_t r =
+      device_ ? device_->open(GetDisplayState().window, plat::audio::kPriority) : plat::audio::kNoDriver;
   if (CheckD3DResult(r, u"SndCreDev")) {
     GetHtmlLog().ErrorText(u"<li>Unable to create DirectSound device.");
     return;
@@ -56,6 +57,8 @@ AudioBase* GetSound(AudioBase* sound) {
   return stored().get();
 }
 
-void DeleteSound() { stored().reset(); }
+void DeleteSound() {
+  stored().reset();
+}
 
 }  // namespace Vorn

@@ -16,8 +16,13 @@ namespace {
 // An 8-bit mono PCM file with `samples` samples.
 ByteBuffer Wav(size_t samples) {
   ByteBuffer b;
-  auto put32 = [&](uint32_t v) { for (int i = 0; i < 4; ++i) b.push_back(static_cast<uint8_t>(v >> 8 * i)); };
-  auto put16 = [&](uint16_t v) { b.push_back(v & 0xFF); b.push_back(static_cast<uint8_t>(v >> 8)); };
+  auto put32 = [&](uint32_t v) {
+    for (int i = 0; i < 4; ++i) b.push_back(static_cast<uint8_t>(v >> 8 * i));
+  };
+  auto put16 = [&](uint16_t v) {
+    b.push_back(v & 0xFF);
+    b.push_back(static_cast<uint8_t>(v >> 8));
+  };
   auto tag = [&](const char* t) { b.insert(b.end(), t, t + 4); };
   tag("RIFF");
   put32(static_cast<uint32_t>(36 + samples));

@@ -21,7 +21,9 @@ void ShiftTime(NetTime& t, const ClockOffset& offset) {
   t.microseconds = static_cast<int32_t>(usec);
 }
 
-void ShiftSeconds(int64_t& seconds, const ClockOffset& offset) { seconds += offset.seconds; }
+void ShiftSeconds(int64_t& seconds, const ClockOffset& offset) {
+  seconds += offset.seconds;
+}
 
 void MoveToLocalClock(PlayerRecord& r, const ClockOffset& offset) {
   ShiftTime(r.researchAccountedAt, offset);
@@ -48,8 +50,12 @@ void MoveToLocalClock(FleetRecord& r, const ClockOffset& offset) {
   r.warpArrival = arrival;
 }
 
-void MoveToLocalClock(CommanderRecord& r, const ClockOffset& offset) { ShiftTime(r.recoveryBase, offset); }
+void MoveToLocalClock(CommanderRecord& r, const ClockOffset& offset) {
+  ShiftTime(r.recoveryBase, offset);
+}
 
-void MoveToLocalClock(RoundRecord& r, const ClockOffset& offset) { ShiftTime(r.start, offset); }
+void MoveToLocalClock(RoundRecord& r, const ClockOffset& offset) {
+  ShiftTime(r.start, offset);
+}
 
 }  // namespace records

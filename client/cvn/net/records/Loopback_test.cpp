@@ -23,7 +23,9 @@ namespace {
 
 namespace tr = testrecords;
 
-std::string Str(const std::vector<uint8_t>& v) { return std::string(v.begin(), v.end()); }
+std::string Str(const std::vector<uint8_t>& v) {
+  return std::string(v.begin(), v.end());
+}
 
 // The bytes a decoded message stands for, written back with the record writers.
 std::string Reencode(const DecodedRecords& d) {
@@ -115,18 +117,22 @@ TEST_F(Loopback, EveryRecordTypeRoundTripsByteForByte) {
       {cmd::kCommander, tr::Bytes(tr::Commander(5, 1, u"Tester", now))},
       {cmd::kTechTable, tr::ArrayBytes(std::vector{tr::Tech(1, u"Lasers"), tr::Tech(2, u"Shields")})},
       {cmd::kBuildingTable, tr::ArrayBytes(std::vector{tr::Building(1, u"Mine"), tr::Building(2, u"Lab")})},
-      {cmd::kComponentTable, tr::ArrayBytes(std::vector{tr::Component(1, u"Gun"), tr::Component(2, u"Gate", u"func-stargate")})},
+      {cmd::kComponentTable,
+       tr::ArrayBytes(std::vector{tr::Component(1, u"Gun"), tr::Component(2, u"Gate", u"func-stargate")})},
       {cmd::kHullTable, tr::ArrayBytes(std::vector{tr::Hull(1, u"Frigate")})},
       {cmd::kRound, tr::RoundPayload(tr::Round(now - 864000), {u"Tip one", u"第二条"})},
-      {cmd::kGalaxy, tr::ArrayBytes(std::vector{tr::StarSystem(1, u"Sol", 10, 20), tr::StarSystem(2, u"Vega", 30, 40)})},
+      {cmd::kGalaxy,
+       tr::ArrayBytes(std::vector{tr::StarSystem(1, u"Sol", 10, 20), tr::StarSystem(2, u"Vega", 30, 40)})},
       {cmd::kStarSystemChanged, tr::Bytes(tr::StarSystem(2, u"Vega", 31, 41))},
       {cmd::kSystemEnter, tr::Bytes(tr::StarSystem(1, u"Sol", 10, 20))},
       {cmd::kSun, tr::Bytes(tr::Sun(3, u"Sun"))},
       {cmd::kPlanet, tr::Bytes(tr::Planet(4, u"Terra", 1))},
       {cmd::kWarpGate, tr::Bytes(tr::WarpGate(6, u"Gate", now))},
       {cmd::kFleet, tr::Bytes(tr::Fleet(8, u"Fleet", 1, 2, 10))},
-      {cmd::kFleetList, tr::ArrayBytes(std::vector{tr::Fleet(8, u"A", 1, 2, 10), tr::Fleet(9, u"B", 1, 2, 3)})},
-      {cmd::kTradeOpen, tr::ArrayBytes(std::vector{tr::Fleet(8, u"A", 1, 2, 10), tr::Fleet(10, u"C", 2, 2, 3)})},
+      {cmd::kFleetList,
+       tr::ArrayBytes(std::vector{tr::Fleet(8, u"A", 1, 2, 10), tr::Fleet(9, u"B", 1, 2, 3)})},
+      {cmd::kTradeOpen,
+       tr::ArrayBytes(std::vector{tr::Fleet(8, u"A", 1, 2, 10), tr::Fleet(10, u"C", 2, 2, 3)})},
       {cmd::kPlanetTrust, tr::Bytes(tr::Planet(4, u"Terra", 1))},
       {cmd::kDesign, tr::Bytes(tr::Design(2, u"Arrow", 1))},
       {cmd::kNations, tr::ArrayBytes(std::vector{tr::Nation(1, u"North"), tr::Nation(2, u"South")})},

@@ -11,6 +11,8 @@ void NetRequestChannel::SendRequest(uint16_t command, int32_t key) {
   if (handler_) handler_->Send(MakeMessage(command, 4, key));
 }
 
-void NetRequestChannel::DispatchReplies(uint16_t replyCode) { Vorn::GetOOLogic().DispatchCommand(replyCode); }
+void NetRequestChannel::DispatchReplies(uint16_t replyCode) {
+  Vorn::GetOOLogic().DispatchCommand(replyCode);
+}
 
 }  // namespace records

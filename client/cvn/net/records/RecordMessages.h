@@ -50,12 +50,13 @@ struct RoundMessage {
 };
 
 using DecodedRecords =
-    std::variant<std::monostate, std::vector<PlayerRecord>, std::vector<CommanderRecord>, std::vector<TechRecord>,
-                 std::vector<BuildingRecord>, std::vector<ComponentRecord>, std::vector<HullRecord>, RoundMessage,
-                 std::vector<StarSystemRecord>, std::vector<SunRecord>, std::vector<PlanetRecord>,
-                 std::vector<WarpGateRecord>, std::vector<FleetRecord>, std::vector<ShipDesign>,
-                 std::vector<NationRecord>, std::vector<MemberRecord>, std::vector<ArmyRecord>,
-                 std::vector<MailRecord>, std::vector<RankingEntry>, std::vector<OverlayNoticeRecord>>;
+    std::variant<std::monostate, std::vector<PlayerRecord>, std::vector<CommanderRecord>,
+                 std::vector<TechRecord>, std::vector<BuildingRecord>, std::vector<ComponentRecord>,
+                 std::vector<HullRecord>, RoundMessage, std::vector<StarSystemRecord>, std::vector<SunRecord>,
+                 std::vector<PlanetRecord>, std::vector<WarpGateRecord>, std::vector<FleetRecord>,
+                 std::vector<ShipDesign>, std::vector<NationRecord>, std::vector<MemberRecord>,
+                 std::vector<ArmyRecord>, std::vector<MailRecord>, std::vector<RankingEntry>,
+                 std::vector<OverlayNoticeRecord>>;
 
 // Reads the records of a received message whose read position is at the first payload
 // byte. A payload shorter than one record yields one zero-filled record for the "One" and

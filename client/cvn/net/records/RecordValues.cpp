@@ -28,15 +28,20 @@ void ForEachComponent(const ShipDesign& d, const ComponentLookup& components, Fn
   }
 }
 
-bool HasType(const ComponentRecord& c, std::u16string_view type) { return FieldText(c.typeText) == type; }
+bool HasType(const ComponentRecord& c, std::u16string_view type) {
+  return FieldText(c.typeText) == type;
+}
 
-int KindOf(const FleetRecord& f, const DesignLookup& designs, const std::function<bool(const ShipDesign&)>& has) {
+int KindOf(const FleetRecord& f, const DesignLookup& designs,
+           const std::function<bool(const ShipDesign&)>& has) {
   int with = 0, without = 0;
   for (const auto& g : f.groups) {
     if (g.designId == 0) continue;
     const ShipDesign* d = designs(g.designId);
-    if (d && has(*d)) ++with;
-    else ++without;
+    if (d && has(*d))
+      ++with;
+    else
+      ++without;
   }
   if (with == 0 && without == 0) return -1;
   if (without == 0) return 1;
@@ -75,7 +80,9 @@ bool IsHiddenName(const char16_t* name, size_t units) {
   return units == 4 || name[4] == 0;
 }
 
-int UpgradeSlot(int32_t queueEntry) { return ~queueEntry; }
+int UpgradeSlot(int32_t queueEntry) {
+  return ~queueEntry;
+}
 
 int BuiltCount(const PlanetRecord& p) {
   int n = 0;
@@ -123,7 +130,8 @@ int ColonyKind(const FleetRecord& f, const DesignLookup& designs) {
 }
 
 int DeathStarKind(const FleetRecord& f, const DesignLookup& designs, const ComponentLookup& components) {
-  return KindOf(f, designs, [&](const ShipDesign& d) { return HasComponentType(d, components, u"func-deathstar"); });
+  return KindOf(f, designs,
+                [&](const ShipDesign& d) { return HasComponentType(d, components, u"func-deathstar"); });
 }
 
 int32_t StarGateValue(const FleetRecord& f, const DesignLookup& designs, const ComponentLookup& components) {
@@ -201,8 +209,9 @@ int64_t AttackPower(const FleetRecord& f, const DesignLookup& designs, const Com
 int64_t SupplyUse(const FleetRecord& f, const DesignLookup& designs, const ComponentLookup& components) {
   int64_t sum = 0;
   ForEachGroup(f, designs, [&](const ShipDesign& d, int64_t ships) {
-    ForEachComponent(d, components,
-                     [&](const ComponentRecord& c, int64_t n) { sum += static_cast<int64_t>(c.supplyUse) * n * ships; });
+    ForEachComponent(d, components, [&](const ComponentRecord& c, int64_t n) {
+      sum += static_cast<int64_t>(c.supplyUse) * n * ships;
+    });
   });
   return sum;
 }

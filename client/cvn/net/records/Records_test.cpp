@@ -54,7 +54,8 @@ class InTempFolder : public ::testing::Test {
 };
 
 TEST(RecordMessages, ArraysReadWholeRecordsAndIgnoreTheTail) {
-  std::vector<MemberRecord> members = {tr::Member(1, u"Ann"), tr::Member(2, u"Bo", u"ABC"), tr::Member(3, u"Cy")};
+  std::vector<MemberRecord> members = {tr::Member(1, u"Ann"), tr::Member(2, u"Bo", u"ABC"),
+                                       tr::Member(3, u"Cy")};
   Block b(tr::ArrayBytes(members));
   auto decoded = DecodeRecords(97, b.mb);
   auto& list = std::get<std::vector<MemberRecord>>(decoded);

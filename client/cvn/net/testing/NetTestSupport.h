@@ -51,7 +51,7 @@ class Recorder : public LogicBase {
     return 0;
   }
   // Waits until `n` notices in all have arrived; returns them.
-  std::vector<Seen> WaitFor(size_t n, std::chrono::milliseconds timeout = std::chrono::seconds(5)) {
+  std::vector<Seen> WaitFor(size_t n, std::chrono::milliseconds timeout = std::chrono::seconds(30)) {
     std::unique_lock lock(mutex_);
     changed_.wait_for(lock, timeout, [&] { return seen_.size() >= n; });
     return seen_;

@@ -44,14 +44,16 @@ class TempFolder {
   }
   void Write(const std::string& rel, const ByteBuffer& bytes) const {
     std::filesystem::create_directories(std::filesystem::path(Host(rel)).parent_path());
-    std::ofstream(Host(rel), std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
-                                                   static_cast<std::streamsize>(bytes.size()));
+    std::ofstream(Host(rel), std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
   }
 
  private:
   std::string host_;
 };
 
-inline ByteBuffer Bytes(std::string_view s) { return ByteBuffer(s.begin(), s.end()); }
+inline ByteBuffer Bytes(std::string_view s) {
+  return ByteBuffer(s.begin(), s.end());
+}
 
 }  // namespace Vorn::testing

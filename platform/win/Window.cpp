@@ -456,7 +456,8 @@ WinId WindowSystem::mouseTarget(WinId top, Point clientPoint, Point* local) {
           const Window* k = find(*it);
           if (!k || !(k->style & kWsVisible) || (k->style & kWsDisabled)) continue;
           const Point p = screenToClient(target, screen);
-          if (p.x < k->outer.left || p.y < k->outer.top || p.x >= k->outer.right || p.y >= k->outer.bottom) continue;
+          if (p.x < k->outer.left || p.y < k->outer.top || p.x >= k->outer.right || p.y >= k->outer.bottom)
+            continue;
           if (send(*it, kMsgNcHitTest, 0, mouseLParam(screen.x, screen.y)) == kHtTransparent) continue;
           target = *it;
           descended = true;
@@ -517,7 +518,8 @@ bool WindowSystem::killTimer(WinId win, uint32_t id) {
 }
 
 bool WindowSystem::hasTimer(WinId win, uint32_t id) const {
-  return std::any_of(timers_.begin(), timers_.end(), [&](const Timer& t) { return t.win == win && t.id == id; });
+  return std::any_of(timers_.begin(), timers_.end(),
+                     [&](const Timer& t) { return t.win == win && t.id == id; });
 }
 
 uint32_t WindowSystem::nextDueMs() const {

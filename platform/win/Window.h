@@ -34,7 +34,7 @@ enum MsgCode : uint32_t {
   kMsgKillFocus = 0x0008,  // wParam: the window that gets the focus
   kMsgEnable = 0x000A,     // wParam: 1 enabled, 0 disabled
   kMsgSetText = 0x000C,    // lParam: const char16_t*, terminated; returns 1 when set
-  kMsgGetText = 0x000D,    // wParam: room in units incl. the terminator, lParam: char16_t*; returns the length
+  kMsgGetText = 0x000D,  // wParam: room in units incl. the terminator, lParam: char16_t*; returns the length
   kMsgGetTextLength = 0x000E,
   kMsgPaint = 0x000F,
   kMsgClose = 0x0010,

@@ -15,18 +15,16 @@
 namespace plat::gfx {
 
 // Text layout flags (values as the programs pass them).
-enum TextFlags : uint32_t {
-  kTextLeft = 0x0,
-  kTextCenter = 0x1,
-  kTextRight = 0x2,
-  kTextVCenter = 0x4,
-  kTextBottom = 0x8,
-  kTextWordBreak = 0x10,
-  kTextSingleLine = 0x20,
-  kTextNoPrefix = 0x800,  // '&' is an ordinary character
-  kTextEndEllipsis = 0x8000,
-  kTextWordEllipsis = 0x40000,
-};
+inline constexpr uint32_t kTextLeft = 0x0;
+inline constexpr uint32_t kTextCenter = 0x1;
+inline constexpr uint32_t kTextRight = 0x2;
+inline constexpr uint32_t kTextVCenter = 0x4;
+inline constexpr uint32_t kTextBottom = 0x8;
+inline constexpr uint32_t kTextWordBreak = 0x10;
+inline constexpr uint32_t kTextSingleLine = 0x20;
+inline constexpr uint32_t kTextNoPrefix = 0x800;  // '&' is an ordinary character
+inline constexpr uint32_t kTextEndEllipsis = 0x8000;
+inline constexpr uint32_t kTextWordEllipsis = 0x40000;
 
 struct Font {
   std::u16string face = u"MS Shell Dlg";

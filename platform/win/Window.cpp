@@ -90,6 +90,11 @@ WinId WindowSystem::create(const CreateParams& p) {
   WinId id = w->id;
   windows_.emplace(id, std::move(w));
   if (!p.parent && !foreground_) foreground_ = id;
+  // A window procedure may refuse its window.
+  if (send(id, kMsgCreate, 0, reinterpret_cast<intptr_t>(&p)) == -1) {
+    destroy(id);
+    return 0;
+  }
   return id;
 }
 

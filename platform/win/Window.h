@@ -87,18 +87,16 @@ enum MsgCode : uint32_t {
 };
 
 // What kMsgGetDlgCode answers: the keys a control handles itself.
-enum DlgCode : uint32_t {
-  kDlgWantArrows = 0x0001,
-  kDlgWantTab = 0x0002,
-  kDlgWantAllKeys = 0x0004,
-  kDlgHasSetSel = 0x0008,
-  kDlgDefPushButton = 0x0010,
-  kDlgUndefPushButton = 0x0020,
-  kDlgRadioButton = 0x0040,
-  kDlgWantChars = 0x0080,
-  kDlgStatic = 0x0100,
-  kDlgButton = 0x2000,
-};
+inline constexpr uint32_t kDlgWantArrows = 0x0001;
+inline constexpr uint32_t kDlgWantTab = 0x0002;
+inline constexpr uint32_t kDlgWantAllKeys = 0x0004;
+inline constexpr uint32_t kDlgHasSetSel = 0x0008;
+inline constexpr uint32_t kDlgDefPushButton = 0x0010;
+inline constexpr uint32_t kDlgUndefPushButton = 0x0020;
+inline constexpr uint32_t kDlgRadioButton = 0x0040;
+inline constexpr uint32_t kDlgWantChars = 0x0080;
+inline constexpr uint32_t kDlgStatic = 0x0100;
+inline constexpr uint32_t kDlgButton = 0x2000;
 
 // The item a kMsgDrawItem asks to draw.
 struct DrawItem {
@@ -111,13 +109,11 @@ struct DrawItem {
   void* surface = nullptr;  // the drawing surface (plat::gfx::Canvas)
   int32_t left = 0, top = 0, right = 0, bottom = 0;
 };
-enum DrawItemState : uint32_t {
-  kOdsSelected = 0x0001,
-  kOdsDisabled = 0x0004,
-  kOdsChecked = 0x0008,
-  kOdsFocus = 0x0010,
-  kOdsDefault = 0x0020,
-};
+inline constexpr uint32_t kOdsSelected = 0x0001;
+inline constexpr uint32_t kOdsDisabled = 0x0004;
+inline constexpr uint32_t kOdsChecked = 0x0008;
+inline constexpr uint32_t kOdsFocus = 0x0010;
+inline constexpr uint32_t kOdsDefault = 0x0020;
 
 // wParam of kMsgSize.
 enum SizeKind : uint32_t { kSizeRestored = 0, kSizeMinimized = 1, kSizeMaximized = 2 };
@@ -262,7 +258,8 @@ class WindowSystem {
   bool unregisterClass(const std::u16string& name);
   bool classExists(const std::u16string& name) const;
 
-  // Windows. create() returns 0 for an unknown class or parent. destroy() sends
+  // Windows. create() sends kMsgCreate (lParam: the CreateParams) and returns 0 for an
+  // unknown class or parent, or when the procedure answers -1. destroy() sends
   // kMsgDestroy to the window (children first) and forgets it.
   WinId create(const CreateParams& p);
   bool destroy(WinId win);

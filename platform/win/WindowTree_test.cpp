@@ -109,6 +109,22 @@ TEST_F(WindowTreeTest, ChildrenKeepCreationOrderAndAreFoundById) {
   EXPECT_EQ(windows().clientToScreen(inner, Point{1, 2}), (Point{101, 52}));
 }
 
+intptr_t RefusingProc(WinId win, uint32_t code, uintptr_t wp, intptr_t lp) {
+  if (code == kMsgCreate) return -1;
+  return Proc(win, code, wp, lp);
+}
+
+TEST_F(WindowTreeTest, CreationIsAnnouncedAndMayBeRefused) {
+  g_seen.clear();
+  WinId w = Child(5, 1, 2, 3, 4);
+  ASSERT_FALSE(g_seen.empty());
+  EXPECT_EQ(g_seen[0].code, uint32_t(kMsgCreate));
+  EXPECT_EQ(windows().controlId(w), 5);
+  windows().registerClass(WindowClass{u"No", 0, RefusingProc, 0, false});
+  EXPECT_EQ(Child(6, 0, 0, 1, 1, u"No"), 0u);
+  EXPECT_EQ(windows().childById(top, 6), 0u);
+}
+
 TEST_F(WindowTreeTest, TextGoesThroughTheWindowProcedure) {
   WinId plain = Child(1, 0, 0, 10, 10);
   EXPECT_TRUE(windows().setText(plain, u"Hello"));

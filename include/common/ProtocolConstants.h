@@ -50,6 +50,9 @@ inline constexpr std::string_view kDefaultUpdateHost = "http://update.corvane.ex
 inline constexpr std::string_view kDefaultWebHost = "http://www.corvane.example";
 inline constexpr std::string_view kSupportEmail = "support@corvane.example";
 inline constexpr uint16_t kGameServerPort = 15525;
+// A game client started with this command line connects to the local machine: a build
+// setting for developers, never passed by the launcher.
+inline constexpr std::string_view kDeveloperToken = "cvn-local-server";
 
 // ---- Authentication component -----------------------------------------------------
 // Dotted address the UDP login transport falls back to when given none.

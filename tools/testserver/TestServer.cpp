@@ -10,6 +10,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <ctime>
@@ -118,10 +119,15 @@ void TestServer::Wake() {
   (void)r;
 }
 
+const std::vector<std::string>& TestServer::ScenarioNames() {
+  static const std::vector<std::string> names = {"accept",  "echo",    "script", "close", "reset", "login",
+                                                 "session", "newchar", "refuse", "bye",   "drop",  "rst"};
+  return names;
+}
+
 bool TestServer::SetScenario(const std::string& name, std::vector<Scripted> script) {
-  static const char* const kNames[] = {"accept", "echo", "script", "close", "reset", "login"};
   bool known = false;
-  for (const char* n : kNames) known |= name == n;
+  for (const std::string& n : ScenarioNames()) known |= name == n;
   if (!known) return false;
   std::lock_guard lock(mutex_);
   scenario_ = name;
@@ -144,20 +150,54 @@ void TestServer::SetTranscriptSink(std::function<void(const std::string&)> sink)
   sink_ = std::move(sink);
 }
 
+void TestServer::After(std::chrono::milliseconds delay, std::function<void(TestServer&)> action) {
+  {
+    std::lock_guard lock(mutex_);
+    timed_.push_back({std::chrono::steady_clock::now() + delay, std::move(action)});
+  }
+  Wake();
+}
+
+void TestServer::RunDueActions() {
+  std::vector<std::function<void(TestServer&)>> due;
+  {
+    std::lock_guard lock(mutex_);
+    const auto now = std::chrono::steady_clock::now();
+    for (auto it = timed_.begin(); it != timed_.end();) {
+      if (it->due <= now) {
+        due.push_back(std::move(it->action));
+        it = timed_.erase(it);
+      } else {
+        ++it;
+      }
+    }
+  }
+  for (auto& action : due) action(*this);
+}
+
 void TestServer::Run() {
   for (;;) {
     pollfd fds[3];
     int n = 0;
     int client;
+    int timeoutMs = -1;
     {
       std::lock_guard lock(mutex_);
       if (stopping_) return;
       client = clientFd_;
+      const auto now = std::chrono::steady_clock::now();
+      for (const Timed& t : timed_) {
+        auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(t.due - now).count();
+        int wait = ms < 0 ? 0 : static_cast<int>(std::min<long long>(ms + 1, 60000));
+        if (timeoutMs < 0 || wait < timeoutMs) timeoutMs = wait;
+      }
     }
     fds[n++] = {wakePipe_[0], POLLIN, 0};
     fds[n++] = {listenFd_, POLLIN, 0};
     if (client >= 0) fds[n++] = {client, POLLIN, 0};
-    if (::poll(fds, n, -1) < 0) {
+    int ready = ::poll(fds, n, timeoutMs);
+    RunDueActions();
+    if (ready < 0) {
       if (errno == EINTR) continue;
       return;
     }
@@ -260,17 +300,53 @@ void TestServer::HandleClientMessage(Message m) {
     scenario = scenario_;
   }
   if (scenario == "echo") Send(m.command, m.payload);
-  if (scenario == "login" && m.command == cmd::kLogin) {
-    NetTime now{};
-    timespec ts;
-    clock_gettime(CLOCK_REALTIME, &ts);
-    now.seconds = ts.tv_sec;
-    now.microseconds = static_cast<int32_t>(ts.tv_nsec / 1000);
-    Send(cmd::kServerTime, std::string_view(reinterpret_cast<const char*>(&now), sizeof now));
-    int32_t id = 1;
-    Send(cmd::kLoginDone, std::string_view(reinterpret_cast<const char*>(&id), sizeof id));
-  }
+  PlayLoginScenario(scenario, m);
   if (handler) handler(*this, m);
+}
+
+void TestServer::SendServerTime() {
+  NetTime now{};
+  timespec ts;
+  clock_gettime(CLOCK_REALTIME, &ts);
+  now.seconds = ts.tv_sec + options_.clockSkewSeconds;
+  now.microseconds = static_cast<int32_t>(ts.tv_nsec / 1000);
+  Send(cmd::kServerTime, std::string_view(reinterpret_cast<const char*>(&now), sizeof now));
+}
+
+void TestServer::PlayLoginScenario(const std::string& scenario, const Message& m) {
+  const std::string_view id(reinterpret_cast<const char*>(&options_.playerId), sizeof options_.playerId);
+  const bool login = m.command == cmd::kLogin;
+  if (scenario == "login" && login) {
+    SendServerTime();
+    Send(cmd::kLoginDone, id);
+  } else if (scenario == "newchar") {
+    if (login) {
+      SendServerTime();
+      Send(cmd::kNoCharacter, {});
+    } else if (m.command == cmd::kCreateCharacter) {
+      Send(cmd::kLoginDone, id);
+    }
+  } else if (scenario == "refuse" && login) {
+    Send(cmd::kGoodbye, "E2E_REFUSED");
+    Close();
+  } else if ((scenario == "session" || scenario == "bye" || scenario == "drop" || scenario == "rst") &&
+             login) {
+    SendServerTime();
+    Send(cmd::kLoginDone, id);
+    const int connection = connections();
+    auto end = [scenario, connection](TestServer& server) {
+      if (server.connections() != connection) return;  // a later connection is not ended
+      if (scenario == "bye") {
+        server.Send(cmd::kGoodbye, "E2E_BYE");
+        server.Close();
+      } else if (scenario == "drop") {
+        server.Close();
+      } else if (scenario == "rst") {
+        server.Reset();
+      }
+    };
+    if (scenario != "session") After(std::chrono::milliseconds(options_.endDelayMs), end);
+  }
 }
 
 void TestServer::Record(const Message& m) {

@@ -58,6 +58,12 @@ class TestServer {
     Pack pack = Pack::None;                 // how Send() wraps messages
     size_t writeChunk = 0;                  // >0: write frames in pieces of this many bytes
     int chunkPauseUs = 200;                 // pause between pieces
+    // The login scenarios: the player id of command 60, the server clock's distance from
+    // the real one (command 57), and how long after the login the session scenarios end
+    // the connection ("bye", "drop", "rst").
+    int32_t playerId = 1;
+    int64_t clockSkewSeconds = 0;
+    int endDelayMs = 500;
   };
 
   TestServer();
@@ -77,8 +83,19 @@ class TestServer {
   // Named scenarios: "accept" (nothing), "echo" (every client message comes back under its
   // command), "script" (the scripted list on connect), "close" and "reset" (the scripted list,
   // then a close or a reset), "login" (57 with the server time and 60 with player id 1 in
-  // answer to 10). False for an unknown name.
+  // answer to 10). The login scenarios answer command 10:
+  //   "session"  the account has a character: 57, 60;
+  //   "newchar"  no character yet: 57, 56; command 15 (the new name) is answered with 60;
+  //   "refuse"   the goodbye 12 "E2E_REFUSED", then a close;
+  //   "bye"      as "session", then after the end delay 12 "E2E_BYE" and a close;
+  //   "drop"     as "session", then after the end delay a close without goodbye;
+  //   "rst"      as "session", then after the end delay a reset.
+  // False for an unknown name.
   bool SetScenario(const std::string& name, std::vector<Scripted> script = {});
+  static const std::vector<std::string>& ScenarioNames();
+
+  // Runs an action on the serving thread once the delay has passed.
+  void After(std::chrono::milliseconds delay, std::function<void(TestServer&)> action);
 
   // Called on the serving thread for every client message of that command / every connection.
   void On(uint16_t command, Handler handler);
@@ -122,6 +139,9 @@ class TestServer {
   void ReadClient();
   void DropClient(bool reset);
   void HandleClientMessage(Message m);
+  void PlayLoginScenario(const std::string& scenario, const Message& m);
+  void SendServerTime();
+  void RunDueActions();
   void Record(const Message& m);
   bool WriteFrame(const std::string& bytes);
   bool SendWithKey(uint16_t command, std::string_view payload, bool scramble, Message record);
@@ -150,6 +170,11 @@ class TestServer {
   std::function<void(const std::string&)> sink_;
   std::string scenario_ = "accept";
   std::vector<Scripted> script_;
+  struct Timed {
+    std::chrono::steady_clock::time_point due;
+    std::function<void(TestServer&)> action;
+  };
+  std::vector<Timed> timed_;
 };
 
 }  // namespace cvn::testserver

@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <cstring>
+#include <vector>
 
 #include "include/common/CommandCodes.h"
 #include "include/common/Protocol.h"
@@ -186,4 +187,60 @@ TEST(TestServer, EchoByteByByteAndTheEndsOfAConnection) {
   int err = -1;
   EXPECT_FALSE(second.Read(1, p, &err));
   EXPECT_EQ(err, ECONNRESET);
+}
+
+TEST(TestServer, LoginScenariosAnswerTheRequestAsTheirNamesSay) {
+  struct Case {
+    const char* scenario;
+    std::vector<uint16_t> answers;  // server messages after command 10 (and 15 for newchar)
+    int end;                        // -1: stays open; 0: closed; ECONNRESET: reset
+  } cases[] = {
+      {"session", {cmd::kServerTime, cmd::kLoginDone}, -1},
+      {"newchar", {cmd::kServerTime, cmd::kNoCharacter, cmd::kLoginDone}, -1},
+      {"refuse", {cmd::kGoodbye}, 0},
+      {"bye", {cmd::kServerTime, cmd::kLoginDone, cmd::kGoodbye}, 0},
+      {"drop", {cmd::kServerTime, cmd::kLoginDone}, 0},
+      {"rst", {cmd::kServerTime, cmd::kLoginDone}, ECONNRESET},
+  };
+  uint8_t session[8];
+  cvn::DeriveSessionKey("tester", "tester", session);
+  const uint8_t(&sk)[8] = *reinterpret_cast<const uint8_t(*)[8]>(session);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.scenario);
+    TestServer::Options o;
+    o.playerId = 42;
+    o.clockSkewSeconds = -3600;
+    o.endDelayMs = 50;
+    TestServer s(o);
+    ASSERT_TRUE(s.SetScenario(c.scenario));
+    ASSERT_TRUE(s.Start());
+    RawClient client(s);
+    client.Send(cmd::kLogin, LoginBody("tester"), cvn::kDefaultScramblerKey);
+    std::vector<uint16_t> got;
+    ServerMessageHeader h;
+    std::string p;
+    while (got.size() < c.answers.size() && client.ReadMessage(h, p, sk)) {
+      got.push_back(h.command);
+      if (h.command == cmd::kNoCharacter) client.Send(cmd::kCreateCharacter, std::string(26, '\0'), sk);
+      if (h.command == cmd::kLoginDone) {
+        EXPECT_EQ(p, std::string("\x2a\0\0\0", 4));
+      }
+      if (h.command == cmd::kServerTime) {
+        NetTime t;
+        std::memcpy(&t, p.data(), sizeof t);
+        EXPECT_NEAR(static_cast<double>(t.seconds), static_cast<double>(::time(nullptr) - 3600), 5.0);
+      }
+      if (h.command == cmd::kGoodbye) {
+        EXPECT_EQ(p.substr(0, 3), "E2E");
+      }
+    }
+    EXPECT_EQ(got, c.answers);
+    int err = -1;
+    if (c.end < 0) {
+      EXPECT_FALSE(s.WaitForDisconnect(std::chrono::milliseconds(200)));
+    } else {
+      EXPECT_FALSE(client.Read(1, p, &err));
+      EXPECT_EQ(err, c.end);
+    }
+  }
 }

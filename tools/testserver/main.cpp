@@ -19,8 +19,13 @@ void OnSignal(int) {
 
 int Usage() {
   std::fprintf(stderr,
-               "usage: cvn-fakeserver [--bind 127.0.0.x] [--port N] [--scenario "
-               "accept|echo|login] [--pack none|0|19] [--transcript FILE]\n");
+               "usage: cvn-fakeserver [--bind 127.0.0.x] [--port N] [--scenario NAME] [--pack none|0|19]\n"
+               "                      [--player-id N] [--clock-skew SECONDS] [--end-delay MS]\n"
+               "                      [--transcript FILE]\n"
+               "scenarios:");
+  for (const std::string& name : cvn::testserver::TestServer::ScenarioNames())
+    std::fprintf(stderr, " %s", name.c_str());
+  std::fprintf(stderr, "\n");
   return 2;
 }
 }  // namespace
@@ -28,7 +33,7 @@ int Usage() {
 int main(int argc, char** argv) {
   cvn::testserver::TestServer::Options options;
   options.port = cvn::kGameServerPort;
-  std::string scenario = "login", transcriptPath;
+  std::string scenario = "session", transcriptPath;
   for (int i = 1; i < argc; ++i) {
     std::string a = argv[i];
     if (i + 1 >= argc) return Usage();
@@ -41,6 +46,12 @@ int main(int argc, char** argv) {
       scenario = v;
     else if (a == "--transcript")
       transcriptPath = v;
+    else if (a == "--player-id")
+      options.playerId = std::atoi(v.c_str());
+    else if (a == "--clock-skew")
+      options.clockSkewSeconds = std::atoll(v.c_str());
+    else if (a == "--end-delay")
+      options.endDelayMs = std::atoi(v.c_str());
     else if (a == "--pack") {
       if (v == "none")
         options.pack = cvn::testserver::Pack::None;

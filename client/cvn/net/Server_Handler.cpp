@@ -283,13 +283,27 @@ void Server_Handler::EndConnection() {
   msg_queue()->flush();
 }
 
-int Server_Handler::put(ACE_Message_Block* block, ACE_Time_Value* timeout) {
+void Server_Handler::Scramble(ACE_Message_Block* block) {
   // Header and payload are scrambled as two ranges, each from key position 0, with the key
   // in force now.
   size_t length = block->length();
   size_t head = std::min(length, sizeof(MessageHeader));
   GetPacketCipher().Encipher(block->rd_ptr(), head);
   if (length > head) GetPacketCipher().Encipher(block->rd_ptr() + head, length - head);
+}
+
+int Server_Handler::put(ACE_Message_Block* block, ACE_Time_Value* timeout) {
+  Scramble(block);
+  return Queue(block, timeout);
+}
+
+int Server_Handler::Send(ACE_Message_Block* block, const std::function<void()>& beforeQueue) {
+  Scramble(block);
+  if (beforeQueue) beforeQueue();
+  return Queue(block, nullptr);
+}
+
+int Server_Handler::Queue(ACE_Message_Block* block, ACE_Time_Value* timeout) {
   for (int tries = 0;;) {
     if (putq(block, timeout) != -1) return 0;
     if (msg_queue()->state() == ACE_Message_Queue_Base::ACTIVATED || ++tries >= kSendRetries) break;
@@ -320,10 +334,16 @@ int Server_Handler::svc() {
 
 int Server_Handler::close(u_long flags) {
   // Called when the send thread ends (nothing to do) and by the connector after a failed
-  // connect, where the socket it opened is closed.
+  // connect: the socket it opened is closed and the receiver hears of the failure as of a
+  // closed connection, with the system's text for the error.
   if (flags == CLOSE_DURING_NEW_CONNECTION) {
     ACE_Errno_Guard keep(errno);
+    int error = errno;
     peer().close();
+    const char* system = error != 0 ? ACE::sock_error(error) : nullptr;
+    if (error != 0 && !system) system = ACE_OS::strerror(error);
+    std::u16string text = system ? Widen(system) : std::u16string();
+    receiver_->OnConnectionClosed(system ? text.c_str() : nullptr);
   }
   return 0;
 }

@@ -12,6 +12,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 
@@ -50,6 +51,9 @@ class Server_Handler : public ACE_Svc_Handler<ACE_SOCK_Stream, ACE_MT_SYNCH> {
   int GetMacAddress(uint8_t (&address)[6]);
   // Scrambles and queues a built message; the block belongs to the connection from then on.
   int Send(ACE_Message_Block* block) { return put(block, nullptr); }
+  // The same, with `beforeQueue` run between scrambling and queueing: a key change made
+  // there is in force before the message can leave, so before any answer to it arrives.
+  int Send(ACE_Message_Block* block, const std::function<void()>& beforeQueue);
 
   // ACE hooks.
   int handle_input(ACE_HANDLE handle) override;
@@ -69,6 +73,8 @@ class Server_Handler : public ACE_Svc_Handler<ACE_SOCK_Stream, ACE_MT_SYNCH> {
  private:
   // Reads exactly n bytes; false on end of stream, error or a stall.
   bool ReadExactly(char* into, size_t n);
+  static void Scramble(ACE_Message_Block* block);
+  int Queue(ACE_Message_Block* block, ACE_Time_Value* timeout);
   int ReadFailed(ACE_Message_Block* block);
   void DeliverPacked(const ServerMessageHeader& outer, ACE_Message_Block* block);
   // Stops the send thread and closes the socket once the handler left the reactor.

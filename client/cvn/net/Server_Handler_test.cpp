@@ -115,8 +115,15 @@ TEST_F(Connection, DefaultKeyUntilLoginThenSessionKeyBothWays) {
   std::string body = LoginBody("tester");
   ACE_Message_Block* login = MakeMessageBlock(cmd::kLogin, static_cast<uint16_t>(body.size()));
   WriteBytes(*login, body.data(), body.size());
-  s->handler->Send(login);
-  GetPacketCipher().DeriveKey("tester", "tester");
+  // The key changes after the login is scrambled and before it can leave, so an answer
+  // can never arrive before the session key is in force.
+  size_t loginsOutBeforeSwitch = 1;
+  s->handler->Send(login, [&] {
+    loginsOutBeforeSwitch = 0;
+    for (const auto& m : s->server->transcript()) loginsOutBeforeSwitch += m.command == cmd::kLogin;
+    GetPacketCipher().DeriveKey("tester", "tester");
+  });
+  EXPECT_EQ(loginsOutBeforeSwitch, 0u);
   auto loginSeen = s->server->Expect(cmd::kLogin);
   ASSERT_TRUE(loginSeen);
   EXPECT_FALSE(loginSeen->sessionKey);
@@ -168,7 +175,9 @@ TEST_F(Connection, BadPackedMessageIsDroppedAndTheNextOneIsRead) {
   server_->SendPacked(cmd::kPacked, overflow);
   server_->SendPacked(cmd::kPacked, std::string("\x03\x41\x42\x43", 4));  // shorter than a header
   server_->Send(cmd::kNotice, "after");
-  auto seen = s->receiver.WaitFor(1);
+  // Unpacking the overflowing message writes up to the payload cap first: slow under the
+  // thread sanitizer on a loaded machine, so the wait is generous (it ends at the arrival).
+  auto seen = s->receiver.WaitFor(1, std::chrono::seconds(120));
   ASSERT_EQ(seen.size(), 1u);
   EXPECT_EQ(seen[0].payload, "after");
   EXPECT_TRUE(s->receiver.IsConnected());
@@ -206,6 +215,11 @@ TEST_F(Connection, RefusedConnectFailsAndSendAfterCloseGivesUpTheBlock) {
   Vorn::Server_Handler handler(&receiver, &reactor_);
   EXPECT_EQ(handler.Connect(nobody), -1);
   EXPECT_FALSE(receiver.IsConnected());
+  // The failure reaches the receiver as a closed connection with the system's text.
+  auto notices = receiver.WaitFor(1);
+  ASSERT_EQ(notices.size(), 1u);
+  EXPECT_TRUE(notices[0].closed);
+  EXPECT_EQ(notices[0].text, u"Connection refused");
 
   LogLines log;
   auto s = Open({}, "close");

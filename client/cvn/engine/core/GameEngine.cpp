@@ -3,6 +3,7 @@
 #include "client/cvn/engine/core/GameEngine.h"
 
 #include <string_view>
+#include <type_traits>
 
 #include "client/cvn/engine/core/FrameCallbacks.h"
 #include "client/cvn/engine/core/Pulse.h"
@@ -81,9 +82,68 @@ EngineSeams& GetEngineSeams() {
   return seams;
 }
 
+namespace {
+
+// Every seam with its name. A seam added to EngineSeams without a line here fails the
+// size check below.
+template <class Seams, class Visit>
+void VisitSeams(Seams& s, Visit&& visit) {
+  visit("createRenderSingletons", s.createRenderSingletons);
+  visit("createOverlay", s.createOverlay);
+  visit("destroyOverlay", s.destroyOverlay);
+  visit("initInput", s.initInput);
+  visit("createControllers", s.createControllers);
+  visit("addController", s.addController);
+  visit("createSound", s.createSound);
+  visit("deleteSound", s.deleteSound);
+  visit("overlayWndProc", s.overlayWndProc);
+  visit("keyboardMessage", s.keyboardMessage);
+  visit("mouseMessage", s.mouseMessage);
+  visit("resetDevice", s.resetDevice);
+  visit("displaySize", s.displaySize);
+  visit("toggleScreenMode", s.toggleScreenMode);
+  visit("showDeviceCursor", s.showDeviceCursor);
+  visit("overlayDeviceLost", s.overlayDeviceLost);
+  visit("overlayDeviceReset", s.overlayDeviceReset);
+  visit("overlayRender", s.overlayRender);
+  visit("updateInput", s.updateInput);
+  visit("renderFrame", s.renderFrame);
+  visit("setPostRenderHook", s.setPostRenderHook);
+}
+constexpr size_t kSeamCount = 21;
+static_assert(sizeof(EngineSeams) == kSeamCount * sizeof(std::function<void()>),
+              "a seam was added to EngineSeams: list it in VisitSeams");
+
+}  // namespace
+
+std::vector<std::string> MissingSeams(const EngineSeams& seams) {
+  std::vector<std::string> missing;
+  VisitSeams(seams, [&](const char* name, const auto& slot) {
+    if (!slot) missing.emplace_back(name);
+  });
+  return missing;
+}
+
 namespace testing {
 void ResetEngineProcessState() {
   State() = EngineState{};
+}
+
+void FillEmptySeams(EngineSeams& seams) {
+  VisitSeams(seams, [](const char* name, auto& slot) {
+    using Slot = std::remove_reference_t<decltype(slot)>;
+    if (slot) return;
+    // Success for the installation steps, "pass the message on" for the message hooks,
+    // and "no device yet" for the display size.
+    const bool answer = std::string_view(name) != "displaySize";
+    slot = Slot([answer](auto&&...) {
+      using Result = typename Slot::result_type;
+      if constexpr (std::is_same_v<Result, bool>)
+        return answer;
+      else if constexpr (!std::is_void_v<Result>)
+        return Result{1};
+    });
+  });
 }
 }  // namespace testing
 
@@ -183,6 +243,13 @@ bool GameEngine::CreateGameWindow(int32_t width, int32_t height, const std::u16s
 bool GameEngine::InstallInput() {
   EngineSeams& seams = GetEngineSeams();
   EngineState& st = State();
+  if (std::vector<std::string> missing = MissingSeams(seams); !missing.empty()) {
+    for (const std::string& name : missing)
+      GetHtmlLog().Error(u"<li>Engine seam not connected: %s", NarrowToWide(name).c_str());
+    ShowErrorBox(GetLanguageTable().GetText(u"DInput_Err_Msg"),
+                 GetLanguageTable().GetText(u"DInput_Err_Ttl"));
+    return false;
+  }
   if (seams.initInput && !seams.initInput(window_)) return false;
   if (seams.createControllers) seams.createControllers();
   st.keyboardInstalled = true;

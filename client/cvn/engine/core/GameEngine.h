@@ -4,13 +4,16 @@
 // every other subsystem on the user-interface thread.
 //
 // Subsystems that arrive with their own code (input devices, sound, the Direct3D device,
-// the scene's frame rendering, the overlay library) are reached through EngineSeams:
-// each seam left empty does nothing and succeeds.
+// the scene's frame rendering, the overlay library) are reached through EngineSeams,
+// which the application object connects. A seam left empty is a wiring fault: the input
+// installation names it in the log, shows the input error box and fails, so the program
+// ends instead of running without it.
 #pragma once
 
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "client/cvn/engine/core/EventManager.h"
 #include "platform/win/Window.h"
@@ -58,6 +61,9 @@ struct EngineSeams {
 
 EngineSeams& GetEngineSeams();
 
+// The names of the seams that are empty, in declaration order.
+std::vector<std::string> MissingSeams(const EngineSeams& seams);
+
 class GameEngine : public EventBase {
  public:
   explicit GameEngine(const std::u16string& versionText);
@@ -99,6 +105,9 @@ class GameEngine : public EventBase {
 namespace testing {
 // Puts the process-wide state of the engine back to its start (tests).
 void ResetEngineProcessState();
+// Gives every empty seam a stand-in that does nothing and succeeds (tests of the engine
+// alone).
+void FillEmptySeams(EngineSeams& seams);
 }  // namespace testing
 
 }  // namespace Vorn

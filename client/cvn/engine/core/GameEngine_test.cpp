@@ -55,6 +55,7 @@ class EngineTest : public ::testing::Test {
   GameEngine& MakeShownEngine() {
     GameEngine& e = MakeEngine();
     EXPECT_TRUE(e.CreateGameWindow(914, 685, u"Corvane - Ver 3.0", 134));
+    testing::FillEmptySeams(GetEngineSeams());
     EXPECT_TRUE(e.InstallInput());
     return e;
   }
@@ -256,6 +257,7 @@ TEST_F(EngineTest, KeyboardMessagesWaitForTheKeyboardAndF10NeverOpensTheSystemMe
   EXPECT_EQ(keyboardCalls, 0);
 
   plat::windows().clearQueue();
+  testing::FillEmptySeams(GetEngineSeams());
   ASSERT_TRUE(e.InstallInput());
   driver.tap(plat::kScanF10);
   driver.key(plat::kScanLAlt, true);
@@ -312,12 +314,27 @@ TEST_F(EngineTest, FailedInputInstallationsReportFailureButAMissingJoystickDoesN
     GetEngineSeams().addController = [&](const std::u16string& name) {
       return std::string(name.begin(), name.end()) != failing;
     };
+    testing::FillEmptySeams(GetEngineSeams());
     GameEngine e(u"1.20");
     EXPECT_EQ(e.InstallInput(), c.result) << c.failing;
     int joy = 1;
     auto* stick = reinterpret_cast<CJoy*>(&joy);
     EXPECT_EQ(GameEngine::GetJoy(stick) == nullptr, failing == "Joy") << c.failing;
   }
+}
+
+TEST_F(EngineTest, AnEmptySeamFailsTheInputInstallationLoudly) {
+  testing::FillEmptySeams(GetEngineSeams());
+  GetEngineSeams().renderFrame = nullptr;
+  GetEngineSeams().overlayRender = nullptr;
+  EXPECT_EQ(MissingSeams(GetEngineSeams()), (std::vector<std::string>{"overlayRender", "renderFrame"}));
+  prog.write("Lng/ENG.ini", "[lng]\r\nDInput_Err_Msg=No input\r\nDInput_Err_Ttl=Input\r\n");
+  GameEngine& e = MakeEngine();
+  ASSERT_TRUE(e.CreateGameWindow(914, 685, u"t", 134));
+  EXPECT_FALSE(e.InstallInput());
+  ASSERT_EQ(plat::messageBoxes().size(), 1u);
+  EXPECT_EQ(plat::messageBoxes()[0].text, u"No input");
+  EXPECT_FALSE(plat::windows().isVisible(e.Window()));
 }
 
 // The main loop with everything at once: four threads post named events while the loop

@@ -50,6 +50,7 @@ TEST(InputInstall, KeysAndClicksReachTheirEventsThroughTheEngine) {
   files.add("\\UI\\Default\\mouse.xml",
             {'<', 'M', 'o', 'u', 's', 'e', 'C', 'u', 'r', 's', 'o', 'r', '/', '>'});
   InstallInputSeams();
+  testing::FillEmptySeams(GetEngineSeams());  // the device, overlay and frame seams
   {
     GameEngine engine(u"1.20");
     ASSERT_TRUE(engine.CreateGameWindow(914, 685, u"Corvane - Ver 3.0", 134));

@@ -1,0 +1,104 @@
+// Tests of the application shell: one program folder for the whole test program (the
+// HTML log stays open in it), with the language texts the shell shows, a private registry,
+// and the overlay stand-in installed under the name the loader looks for.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "client/cvn/engine/util/LanguageTable.h"
+#include "client/cvn/engine/util/testing/TempProgramDir.h"
+#include "platform/fs/Registry.h"
+
+namespace shelltest {
+
+inline constexpr char kLanguage[] =
+    "[lng]\r\nCONNECT_CLOSED=The connection was closed.\r\nLOGIN_TIMEOUT=The server did not answer.\r\n"
+    "E2E_REFUSED=E2E_REFUSED: this account may not log in.\r\nE2E_BYE=E2E_BYE: goodbye.\r\n"
+    "DInput_Err_Msg=No input\r\nDInput_Err_Ttl=Input\r\nSYSTEM_FST_BOS=F2\r\n";
+
+inline constexpr char kPanelConfig[] =
+    "[UI]\r\nLMMainWnd=100,100,396,385,./LM/LMMainWnd.bmp\r\n"
+    "LMCloseBtn=356,8,20,20,Close ,./LM/LMCloseBtn.bmp\r\nLMWebCtrl=12,33,371,305\r\n";
+
+class ProgramFolder : public ::testing::Environment {
+ public:
+  void SetUp() override {
+    dir_ = std::make_unique<TempProgramDir>();
+    dir_->write("Lng/ENG.ini", kLanguage);
+    dir_->write("setting.ini", "[Video]\r\nFullScreen=0\r\nWindowed=1\r\n[Options]\r\nLanguage=ENG\r\n");
+    std::filesystem::create_directories(dir_->hostPath("registry"));
+    plat::Registry::setFolder(dir_->hostPath("registry").string());
+    GetLanguageTable().Load(u"ENG");
+  }
+  void TearDown() override {
+    plat::Registry::setFolder("");
+    dir_.reset();
+  }
+  static const TempProgramDir& Dir() { return *dir_; }
+
+ private:
+  static inline std::unique_ptr<TempProgramDir> dir_;
+};
+
+inline ::testing::Environment* const kProgramFolderEnvironment =
+    ::testing::AddGlobalTestEnvironment(new ProgramFolder);
+
+// Lines of a text file in the program folder, from `from` on.
+inline std::vector<std::string> Lines(const std::string& relative, size_t from = 0) {
+  std::istringstream in(ProgramFolder::Dir().read(relative));
+  std::vector<std::string> lines;
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  if (from > lines.size()) from = lines.size();
+  return {lines.begin() + static_cast<std::ptrdiff_t>(from), lines.end()};
+}
+
+// What the HTML log gained since the object was made.
+class LogWatch {
+ public:
+  LogWatch() : start_(ProgramFolder::Dir().read("Log.htm").size()) {}
+  std::string Added() const { return ProgramFolder::Dir().read("Log.htm").substr(start_); }
+  bool Has(const std::string& text) const { return Added().find(text) != std::string::npos; }
+
+ private:
+  size_t start_;
+};
+
+// Puts a built overlay library (one of the variants) into the program folder as the file
+// the loader finds, with a configuration; removes both and the call log afterwards.
+class InstalledOverlay {
+ public:
+  InstalledOverlay(const char* builtFile, const std::string& ini, const std::string& folder = "") {
+    path_ = ProgramFolder::Dir().hostPath(folder.empty() ? "Sidelamp.so" : folder + "/Sidelamp.so");
+    std::filesystem::create_directories(path_.parent_path());
+    // A fresh file, never the one a loaded library may still map.
+    std::filesystem::remove(path_);
+    std::filesystem::copy_file(builtFile, path_);
+    std::ofstream(path_.parent_path() / "Sidelamp.ini", std::ios::binary) << ini;
+    std::filesystem::remove(path_.parent_path() / "Sidelamp.log");
+  }
+  ~InstalledOverlay() {
+    std::error_code ec;
+    std::filesystem::remove(path_, ec);
+    std::filesystem::remove(path_.parent_path() / "Sidelamp.ini", ec);
+    std::filesystem::remove(path_.parent_path() / "Sidelamp.log", ec);
+  }
+  // The calls the library logged.
+  std::vector<std::string> Calls() const {
+    std::ifstream in(path_.parent_path() / "Sidelamp.log");
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    return lines;
+  }
+
+ private:
+  std::filesystem::path path_;
+};
+
+}  // namespace shelltest

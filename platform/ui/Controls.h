@@ -99,6 +99,8 @@ inline constexpr uint32_t kLbGetTextLen = 0x018A;
 inline constexpr uint32_t kLbGetCount = 0x018B;
 inline constexpr uint32_t kLbGetTopIndex = 0x018E;
 inline constexpr uint32_t kLbSetTopIndex = 0x0197;
+inline constexpr uint32_t kLbGetItemData = 0x0199;
+inline constexpr uint32_t kLbSetItemData = 0x019A;  // wParam: index, lParam: the value
 inline constexpr uint32_t kLbGetItemRect = 0x0198;  // wParam: index, lParam: Rect*
 inline constexpr uint32_t kLbGetItemHeight = 0x01A1;
 constexpr intptr_t kLbErr = -1;
@@ -115,6 +117,8 @@ inline constexpr uint32_t kCbGetLbTextLen = 0x0149;
 inline constexpr uint32_t kCbInsertString = 0x014A;
 inline constexpr uint32_t kCbResetContent = 0x014B;
 inline constexpr uint32_t kCbSetCurSel = 0x014E;
+inline constexpr uint32_t kCbGetItemData = 0x0150;
+inline constexpr uint32_t kCbSetItemData = 0x0151;  // wParam: index, lParam: the value
 inline constexpr uint32_t kCbShowDropDown = 0x014F;
 inline constexpr uint32_t kCbGetDroppedState = 0x0157;
 constexpr intptr_t kCbErr = -1;
@@ -182,6 +186,8 @@ class ListBox : public Wnd {
   int setCurSel(int i) const { return int(send(kLbSetCurSel, uintptr_t(intptr_t(i)))); }
   std::u16string getText(int i) const;
   void resetContent() const { send(kLbResetContent); }
+  void setItemData(int i, intptr_t value) const { send(kLbSetItemData, uintptr_t(intptr_t(i)), value); }
+  intptr_t getItemData(int i) const { return send(kLbGetItemData, uintptr_t(intptr_t(i))); }
 };
 
 class ComboBox : public Wnd {
@@ -192,6 +198,8 @@ class ComboBox : public Wnd {
   int setCurSel(int i) const { return int(send(kCbSetCurSel, uintptr_t(intptr_t(i)))); }
   std::u16string getLbText(int i) const;
   void resetContent() const { send(kCbResetContent); }
+  void setItemData(int i, intptr_t value) const { send(kCbSetItemData, uintptr_t(intptr_t(i)), value); }
+  intptr_t getItemData(int i) const { return send(kCbGetItemData, uintptr_t(intptr_t(i))); }
 };
 
 class Slider : public Wnd {

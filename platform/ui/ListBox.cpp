@@ -20,6 +20,7 @@ constexpr std::u16string_view kDropListClass = u"ComboLBox";
 // Entries, the selection and the first shown row; shared by both classes.
 struct Items {
   std::vector<std::u16string> rows;
+  std::vector<intptr_t> data;  // a value the program keeps with each row
   intptr_t sel = -1;
   intptr_t top = 0;
 
@@ -29,20 +30,19 @@ struct Items {
       at = std::upper_bound(
           rows.begin(), rows.end(), s,
           [](const std::u16string& a, const std::u16string& b) { return compareNoCase(a, b) < 0; });
-    const intptr_t index = at - rows.begin();
-    rows.insert(at, std::move(s));
-    if (sel >= index) ++sel;
-    return index;
+    return insert(at - rows.begin(), std::move(s));
   }
   intptr_t insert(intptr_t index, std::u16string s) {
     if (index < 0 || index > intptr_t(rows.size())) index = intptr_t(rows.size());
     rows.insert(rows.begin() + index, std::move(s));
+    data.insert(data.begin() + index, 0);
     if (sel >= index) ++sel;
     return index;
   }
   intptr_t remove(intptr_t index) {
     if (index < 0 || index >= intptr_t(rows.size())) return kLbErr;
     rows.erase(rows.begin() + index);
+    data.erase(data.begin() + index);
     if (sel == index)
       sel = -1;
     else if (sel > index)
@@ -52,10 +52,17 @@ struct Items {
   }
   void clear() {
     rows.clear();
+    data.clear();
     sel = -1;
     top = 0;
   }
   bool valid(intptr_t i) const { return i >= 0 && i < intptr_t(rows.size()); }
+  intptr_t setData(intptr_t i, intptr_t value) {
+    if (!valid(i)) return kLbErr;
+    data[size_t(i)] = value;
+    return 0;
+  }
+  intptr_t getData(intptr_t i) const { return valid(i) ? data[size_t(i)] : kLbErr; }
   // Copies row i and a terminator into the caller's buffer; the length or kLbErr.
   intptr_t copy(intptr_t i, intptr_t buffer) const {
     if (!valid(i)) return kLbErr;
@@ -199,6 +206,10 @@ intptr_t listProc(WinId win, uint32_t code, uintptr_t wParam, intptr_t lParam) {
       return items.copy(intptr_t(wParam), 0);
     case kLbGetCount:
       return intptr_t(items.rows.size());
+    case kLbSetItemData:
+      return items.setData(intptr_t(wParam), lParam);
+    case kLbGetItemData:
+      return items.getData(intptr_t(wParam));
     case kLbGetTopIndex:
       return items.top;
     case kLbSetTopIndex:
@@ -415,6 +426,10 @@ intptr_t comboProc(WinId win, uint32_t code, uintptr_t wParam, intptr_t lParam) 
       return items.copy(intptr_t(wParam), 0);
     case kCbGetCount:
       return intptr_t(items.rows.size());
+    case kCbSetItemData:
+      return items.setData(intptr_t(wParam), lParam);
+    case kCbGetItemData:
+      return items.getData(intptr_t(wParam));
     case kCbShowDropDown:
       if (wParam)
         openList(win, s);

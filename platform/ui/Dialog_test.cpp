@@ -169,6 +169,16 @@ TEST_F(DialogTest, ADropDownListOpensAndTheChosenRowNotifies) {
   EXPECT_FALSE(dlg.ended());  // Esc closed the list, not the dialog
   for (const Command& c : dlg.commands) EXPECT_NE(c.code, kCbnSelChange);
 
+  // A press anywhere else closes the open list and goes no further.
+  ASSERT_TRUE(pressControl(21));
+  Pump();
+  ASSERT_EQ(Send(21, kCbGetDroppedState), 1);
+  ASSERT_TRUE(pressControl(30));
+  Pump();
+  EXPECT_EQ(Send(21, kCbGetDroppedState), 0);
+  EXPECT_EQ(combo.getCurSel(), -1);
+  for (const Command& c : dlg.commands) EXPECT_NE(c.id, 30);
+
   ASSERT_TRUE(chooseRow(21, 1));
   Pump();
   EXPECT_EQ(combo.getCurSel(), 1);

@@ -37,6 +37,7 @@ class OptionsTest : public ::testing::Test {
   }
   // Opens the dialog as the launcher does and brings it to the front.
   void Open() {
+    dlg.reset();  // one options dialog at a time, as in the launcher
     dlg = std::make_unique<COptions>();
     ASSERT_TRUE(dlg->create()) << dlg->error();
     windows().show(dlg->handle(), kSwShow);
@@ -172,6 +173,24 @@ TEST_F(OptionsTest, TheJoystickListIsSortedAndChoosingWritesTheControllersNumber
   Press(ui::kIdCancel);
   EXPECT_EQ(dlg->result(), ui::kIdCancel);
   EXPECT_EQ(Setting(u"Input", u"Joystick"), u"1");
+}
+
+TEST_F(OptionsTest, WithoutInputDevicesTheJoystickListStaysEmpty) {
+  joy::hub().attach(std::make_shared<joy::VirtualPad>(u"Pad"));
+  joy::hub().setInitFails(true);
+  Open();
+  joy::hub().setInitFails(false);
+  EXPECT_EQ(dlg->Joystick(), nullptr);
+  EXPECT_EQ(windows().send(dlg->item(COptions::kJoystickList), ui::kCbGetCount, 0, 0), 0);
+  ASSERT_EQ(messageBoxes().size(), 1u);
+  EXPECT_EQ(messageBoxes()[0].text, u"The input devices cannot be used.");
+  // A joystick that is not attached: the service refuses the controller too.
+  Press(ui::kIdCancel);
+  Write(u"Input", u"Joystick", u"3");
+  Open();
+  EXPECT_EQ(dlg->Joystick(), nullptr);
+  Press(ui::kIdOk);
+  EXPECT_EQ(Setting(u"Input", u"Joystick"), u"3");
 }
 
 TEST_F(OptionsTest, TheTimerPollsTheJoystickIntoTheFocusedKeyEdit) {

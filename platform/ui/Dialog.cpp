@@ -129,7 +129,7 @@ intptr_t Dialog::runModal(WinId owner) {
   const bool disabledOwner = owner && ws.isWindow(owner) && !ws.enable(owner, false);
   ws.show(win, kSwShowNormal);
   ws.setForeground(win);
-  if (WinId f = ws.focus(); f == win) nextTabStop(false);
+  if (ws.focus() == win) nextTabStop(false);
   invalidate();
   while (!ended_ && ws.isWindow(win)) {
     Msg m;

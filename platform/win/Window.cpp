@@ -427,7 +427,8 @@ bool WindowSystem::needsPaint(WinId win) const {
 bool WindowSystem::setForeground(WinId win) {
   if (win && !find(win)) return false;
   foreground_ = win;
-  if (win) focus_ = win;
+  // Activation keeps a focus that lies inside the window.
+  if (win && !isSelfOrDescendant(win, focus_)) focus_ = win;
   return true;
 }
 

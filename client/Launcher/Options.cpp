@@ -184,30 +184,45 @@ void COptions::FillAdapters() {
   for (const std::u16string& name : EnumerateAdapters()) adapters_.addString(name);
 }
 
-void COptions::FillLanguages() {
-  languageCodes_.clear();
-  for (const std::u16string& file : ListFolder(GetProgramDir() + u"\\Lng", u"*.ini", false)) {
-    const std::u16string name = ReadIniString(u"cfg", u"Name", kNoName, 256, file);
-    if (name == kNoName) continue;
-    languages_.addString(name);
-    languageCodes_.push_back(GetFileName(file, true, true));
+namespace {
+
+// What a list entry stands for (a language code, a skin folder) and the name it shows.
+struct Named {
+  std::u16string id;
+  std::u16string name;
+};
+
+// Adds the entries that have a name to the list, keeps their ids in list order, and
+// selects the one of the configured id (none when it is not there).
+void FillNamedList(ui::ComboBox& list, std::vector<std::u16string>& ids, const std::vector<Named>& entries,
+                   const std::u16string& configured) {
+  ids.clear();
+  for (const Named& e : entries) {
+    if (e.name == kNoName) continue;
+    list.addString(e.name);
+    ids.push_back(e.id);
   }
-  const std::u16string configured = ReadSetting(u"Options", u"Language", u"ENG");
-  auto it = std::find(languageCodes_.begin(), languageCodes_.end(), configured);
-  languages_.setCurSel(it == languageCodes_.end() ? -1 : int(it - languageCodes_.begin()));
+  auto it = std::find(ids.begin(), ids.end(), configured);
+  list.setCurSel(it == ids.end() ? -1 : int(it - ids.begin()));
 }
 
+}  // namespace
+
+// Every "*.ini" of the "\Lng" folder by its [cfg] Name; its code is the file's name.
+void COptions::FillLanguages() {
+  std::vector<Named> entries;
+  for (const std::u16string& file : ListFolder(GetProgramDir() + u"\\Lng", u"*.ini", false))
+    entries.push_back({GetFileName(file, true, true), ReadIniString(u"cfg", u"Name", kNoName, 256, file)});
+  FillNamedList(languages_, languageCodes_, entries, ReadSetting(u"Options", u"Language", u"ENG"));
+}
+
+// Every sub-folder of "\UI" by the [UI] Name of its "config.ini".
 void COptions::FillSkins() {
-  skinNames_.clear();
-  for (const std::u16string& folder : ListFolder(GetProgramDir() + u"\\UI", u"*", true)) {
-    const std::u16string name = ReadIniString(u"UI", u"Name", kNoName, 256, folder + u"\\config.ini");
-    if (name == kNoName) continue;
-    skins_.addString(name);
-    skinNames_.push_back(GetFileName(folder, true, false));
-  }
-  const std::u16string configured = ReadSetting(u"Options", u"Skin", u"Default");
-  auto it = std::find(skinNames_.begin(), skinNames_.end(), configured);
-  skins_.setCurSel(it == skinNames_.end() ? -1 : int(it - skinNames_.begin()));
+  std::vector<Named> entries;
+  for (const std::u16string& folder : ListFolder(GetProgramDir() + u"\\UI", u"*", true))
+    entries.push_back({GetFileName(folder, true, false),
+                       ReadIniString(u"UI", u"Name", kNoName, 256, folder + u"\\config.ini")});
+  FillNamedList(skins_, skinNames_, entries, ReadSetting(u"Options", u"Skin", u"Default"));
 }
 
 // The list is sorted by name, so each entry keeps the controller's number in the

@@ -16,7 +16,6 @@ struct ButtonState : ControlState {
   bool pushed = false;    // drawn pressed
   bool tracking = false;  // the left button went down on it and is held
   bool spaceDown = false;
-  bool focus = false;
 };
 
 uint32_t kindOf(WinId win) {
@@ -71,42 +70,44 @@ void setPushed(WinId win, ButtonState& s, bool pushed) {
   invalidate(win);
 }
 
-void paintButton(WinId win, ButtonState& s) {
+// The owner's drawing of an owner-drawn button, on the button's canvas.
+void ownerDraw(WinId win, ButtonState& s) {
   WindowSystem& ws = windows();
   gfx::Canvas c = beginPaint(win);
-  const Rect cr = ws.clientRect(win);
-  const gfx::Rect r = toGfx(cr);
-  const uint32_t kind = kindOf(win);
-  const bool enabled = ws.isEnabled(win);
-  const std::u16string text = ws.title(win);
+  const Rect r = ws.clientRect(win);
   c.setFont(fontOf(win));
+  DrawItem item;
+  item.controlType = 4;
+  item.controlId = uint32_t(ws.controlId(win));
+  item.action = 1;
+  item.state = (s.pushed ? kOdsSelected : 0) | (ws.isEnabled(win) ? 0 : kOdsDisabled) |
+               (s.focus ? kOdsFocus : 0) | (s.check ? kOdsChecked : 0);
+  item.window = win;
+  item.surface = &c;
+  item.left = r.left;
+  item.top = r.top;
+  item.right = r.right;
+  item.bottom = r.bottom;
+  if (WinId parent = ws.parent(win))
+    ws.send(parent, kMsgDrawItem, item.controlId, reinterpret_cast<intptr_t>(&item));
+}
 
+void paintButton(WinId win, ButtonState& s) {
+  const uint32_t kind = kindOf(win);
   if (kind == kBsOwnerDraw) {
-    DrawItem item;
-    item.controlType = 4;
-    item.controlId = uint32_t(ws.controlId(win));
-    item.action = 1;
-    item.state = (s.pushed ? kOdsSelected : 0) | (enabled ? 0 : kOdsDisabled) | (s.focus ? kOdsFocus : 0) |
-                 (s.check ? kOdsChecked : 0);
-    item.window = win;
-    item.surface = &c;
-    item.left = r.left;
-    item.top = r.top;
-    item.right = r.right;
-    item.bottom = r.bottom;
-    if (WinId parent = ws.parent(win))
-      ws.send(parent, kMsgDrawItem, item.controlId, reinterpret_cast<intptr_t>(&item));
+    ownerDraw(win, s);
     return;
   }
-
   const bool push = kind == kBsPushButton || kind == kBsDefPushButton;
-  const Brush brush = askColours(win, push ? kMsgCtlColorBtn : kMsgCtlColorStatic, c);
   const gfx::Colour face = sysColour(SysColour::ButtonFace);
-  c.setBkMode(gfx::BkMode::Transparent);
-  if (!enabled) c.setTextColour(sysColour(SysColour::GrayText));
+  ControlPaint p = beginControlPaint(win, push ? kMsgCtlColorBtn : kMsgCtlColorStatic, face);
+  gfx::Canvas& c = p.canvas;
+  const gfx::Rect& r = p.rect;
+  const Brush brush = p.brush;
+  const bool enabled = windows().isEnabled(win);
+  const std::u16string text = windows().title(win);
 
   if (push) {
-    eraseWith(c, r, brush, face);
     c.fill(r, s.pushed ? gfx::rgb(204, 228, 247) : gfx::rgb(225, 225, 225));
     const bool strong = kind == kBsDefPushButton || s.focus;
     c.frame(r, strong ? sysColour(SysColour::Highlight) : gfx::rgb(173, 173, 173));
@@ -118,7 +119,6 @@ void paintButton(WinId win, ButtonState& s) {
     return;
   }
 
-  eraseWith(c, r, brush, face);
   if (kind == kBsGroupBox) {
     const int32_t th = c.measureText(u"Ag", 0, gfx::kTextSingleLine).height;
     c.frame(gfx::Rect{r.left, r.top + th / 2, r.right, r.bottom}, gfx::rgb(220, 220, 220));
@@ -159,8 +159,6 @@ void paintButton(WinId win, ButtonState& s) {
 intptr_t buttonProc(WinId win, uint32_t code, uintptr_t wParam, intptr_t lParam) {
   WindowSystem& ws = windows();
   ButtonState& s = stateOf<ButtonState>(win);
-  intptr_t result = 0;
-  if (fontMessage(win, s, code, wParam, lParam, result)) return result;
   const uint32_t kind = kindOf(win);
   switch (code) {
     case kMsgGetDlgCode:
@@ -227,36 +225,25 @@ intptr_t buttonProc(WinId win, uint32_t code, uintptr_t wParam, intptr_t lParam)
       ws.setStyle(win, (ws.style(win) & ~kBsTypeMask) | (uint32_t(wParam) & kBsTypeMask));
       if (lParam) invalidate(win);
       return 0;
-    case kMsgSetFocus:
     case kMsgKillFocus:
-      s.focus = code == kMsgSetFocus;
-      if (!s.focus && s.spaceDown) {
+      if (s.spaceDown) {
         s.spaceDown = false;
         setPushed(win, s, false);
       }
-      invalidate(win);
-      return 0;
-    case kMsgEnable:
-      invalidate(win);
-      return 0;
-    case kMsgSetText: {
-      const intptr_t r = ws.defaultProc(win, code, wParam, lParam);
-      invalidate(win);
-      return r;
-    }
-    case kMsgEraseBkgnd:
-      return 1;  // painted whole in kMsgPaint
+      break;
     case kMsgPaint:
       paintButton(win, s);
       return 0;
   }
+  intptr_t result = 0;
+  if (commonMessage(win, s, code, wParam, lParam, result)) return result;
   return ws.defaultProc(win, code, wParam, lParam);
 }
 
 }  // namespace
 
 void registerButtonClass() {
-  windows().registerClass(WindowClass{std::u16string(kButtonClass), 0, buttonProc, 0, true});
+  registerControl(kButtonClass, buttonProc);
 }
 
 }  // namespace plat::ui

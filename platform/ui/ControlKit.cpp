@@ -5,19 +5,51 @@
 
 namespace plat::ui::kit {
 
-bool fontMessage(WinId win, ControlState& s, uint32_t code, uintptr_t wParam, intptr_t lParam,
-                 intptr_t& result) {
-  if (code == kMsgSetFont) {
-    s.font = reinterpret_cast<const gfx::Font*>(wParam);
-    if (lParam) invalidate(win);
-    result = 0;
-    return true;
-  }
-  if (code == kMsgGetFont) {
-    result = intptr_t(fontHandle(s.font));
-    return true;
+bool commonMessage(WinId win, ControlState& s, uint32_t code, uintptr_t wParam, intptr_t lParam,
+                   intptr_t& result) {
+  switch (code) {
+    case kMsgSetFont:
+      s.font = reinterpret_cast<const gfx::Font*>(wParam);
+      if (lParam) invalidate(win);
+      result = 0;
+      return true;
+    case kMsgGetFont:
+      result = intptr_t(fontHandle(s.font));
+      return true;
+    case kMsgSetFocus:
+    case kMsgKillFocus:
+      s.focus = code == kMsgSetFocus;
+      invalidate(win);
+      result = 0;
+      return true;
+    case kMsgEnable:
+      invalidate(win);
+      result = 0;
+      return true;
+    case kMsgSetText:
+      result = windows().defaultProc(win, code, wParam, lParam);
+      invalidate(win);
+      return true;
+    case kMsgEraseBkgnd:
+      result = 1;
+      return true;
   }
   return false;
+}
+
+void registerControl(std::u16string_view name, WndProc proc) {
+  windows().registerClass(WindowClass{std::u16string(name), 0, proc, 0, true});
+}
+
+ControlPaint beginControlPaint(WinId win, uint32_t colourMessage, gfx::Colour fallback) {
+  WindowSystem& ws = windows();
+  ControlPaint p{beginPaint(win), toGfx(ws.clientRect(win)), 0};
+  p.canvas.setFont(fontOf(win));
+  p.canvas.setBkMode(gfx::BkMode::Transparent);
+  p.brush = askColours(win, colourMessage, p.canvas);
+  eraseWith(p.canvas, p.rect, p.brush, fallback);
+  if (!ws.isEnabled(win)) p.canvas.setTextColour(sysColour(SysColour::GrayText));
+  return p;
 }
 
 void notifyParent(WinId win, uint32_t code) {

@@ -9,10 +9,11 @@
 
 namespace plat::ui::kit {
 
-// The state every control keeps: its font.
+// The state every control keeps: its font and whether it has the focus.
 struct ControlState {
   virtual ~ControlState() = default;
   const gfx::Font* font = nullptr;
+  bool focus = false;
 };
 
 // The control's state of type T, made on first use; it lives as long as the window.
@@ -25,9 +26,24 @@ T& stateOf(WinId win) {
   return ref;
 }
 
-// kMsgSetFont / kMsgGetFont for any control; true when the message was one of them.
-bool fontMessage(WinId win, ControlState& s, uint32_t code, uintptr_t wParam, intptr_t lParam,
-                 intptr_t& result);
+// What every control does alike: keeps its font (kMsgSetFont, kMsgGetFont) and focus
+// flag, repaints when its text, focus or enabled state changes, and erases nothing
+// beside its painting (it paints its whole area). True when the message was one of them.
+bool commonMessage(WinId win, ControlState& s, uint32_t code, uintptr_t wParam, intptr_t lParam,
+                   intptr_t& result);
+
+// Registers a control class.
+void registerControl(std::u16string_view name, WndProc proc);
+
+// The start of a control's painting: its canvas with its font and a transparent text
+// background, the colours its parent chose (kMsgCtlColor... `colourMessage`), its area
+// erased with the parent's brush (or `fallback`), and grey text when it is disabled.
+struct ControlPaint {
+  gfx::Canvas canvas;
+  gfx::Rect rect;
+  Brush brush;
+};
+ControlPaint beginControlPaint(WinId win, uint32_t colourMessage, gfx::Colour fallback);
 
 // kMsgCommand with the control's id and the code to its parent.
 void notifyParent(WinId win, uint32_t code);

@@ -11,7 +11,6 @@ using namespace kit;
 struct EditState : ControlState {
   size_t caret = 0;
   size_t limit = 30000;
-  bool focus = false;
 };
 
 void changed(WinId win) {
@@ -21,15 +20,11 @@ void changed(WinId win) {
 
 void paintEdit(WinId win, EditState& s) {
   WindowSystem& ws = windows();
-  gfx::Canvas c = beginPaint(win);
-  const gfx::Rect r = toGfx(ws.clientRect(win));
-  c.setFont(fontOf(win));
-  c.setBkMode(gfx::BkMode::Transparent);
-  const Brush brush = askColours(win, kMsgCtlColorEdit, c);
-  const bool enabled = ws.isEnabled(win);
-  eraseWith(c, r, brush, enabled ? sysColour(SysColour::Window) : sysColour(SysColour::ButtonFace));
+  ControlPaint p = beginControlPaint(
+      win, kMsgCtlColorEdit, sysColour(ws.isEnabled(win) ? SysColour::Window : SysColour::ButtonFace));
+  gfx::Canvas& c = p.canvas;
+  const gfx::Rect& r = p.rect;
   sunkenBorder(c, r);
-  if (!enabled) c.setTextColour(sysColour(SysColour::GrayText));
   const std::u16string& text = ws.title(win);
   const gfx::Rect inner{r.left + 3, r.top + 1, r.right - 3, r.bottom - 1};
   c.intersectClip(inner);
@@ -46,8 +41,6 @@ void paintEdit(WinId win, EditState& s) {
 intptr_t editProc(WinId win, uint32_t code, uintptr_t wParam, intptr_t lParam) {
   WindowSystem& ws = windows();
   EditState& s = stateOf<EditState>(win);
-  intptr_t result = 0;
-  if (fontMessage(win, s, code, wParam, lParam, result)) return result;
   std::u16string text = ws.title(win);
   s.caret = std::min(s.caret, text.size());
   switch (code) {
@@ -114,27 +107,19 @@ intptr_t editProc(WinId win, uint32_t code, uintptr_t wParam, intptr_t lParam) {
       invalidate(win);
       return r;
     }
-    case kMsgSetFocus:
-    case kMsgKillFocus:
-      s.focus = code == kMsgSetFocus;
-      invalidate(win);
-      return 0;
-    case kMsgEnable:
-      invalidate(win);
-      return 0;
-    case kMsgEraseBkgnd:
-      return 1;
     case kMsgPaint:
       paintEdit(win, s);
       return 0;
   }
+  intptr_t result = 0;
+  if (commonMessage(win, s, code, wParam, lParam, result)) return result;
   return ws.defaultProc(win, code, wParam, lParam);
 }
 
 }  // namespace
 
 void registerEditClass() {
-  windows().registerClass(WindowClass{std::u16string(kEditClass), 0, editProc, 0, true});
+  registerControl(kEditClass, editProc);
 }
 
 }  // namespace plat::ui

@@ -97,11 +97,59 @@ void paintRows(gfx::Canvas& c, const gfx::Rect& r, const Items& items, intptr_t 
   c.setTextColour(ink);
 }
 
+// The message codes of the two list classes for the same operations on their entries.
+struct ListCodes {
+  uint32_t add, insert, remove, reset, setSel, getSel, getText, getTextLen, count, setData, getData;
+  uint32_t sortStyle;
+};
+constexpr ListCodes kListCodes{kLbAddString, kLbInsertString, kLbDeleteString, kLbResetContent,
+                               kLbSetCurSel, kLbGetCurSel,    kLbGetText,      kLbGetTextLen,
+                               kLbGetCount,  kLbSetItemData,  kLbGetItemData,  kLbsSort};
+constexpr ListCodes kComboCodes{kCbAddString, kCbInsertString, kCbDeleteString, kCbResetContent,
+                                kCbSetCurSel, kCbGetCurSel,    kCbGetLbText,    kCbGetLbTextLen,
+                                kCbGetCount,  kCbSetItemData,  kCbGetItemData,  kCbsSort};
+
+void ensureVisible(WinId win, Items& items, intptr_t i);
+
+// What both classes answer alike about their entries; true when the message was one of
+// those. Setting the selection from code notifies nobody.
+bool itemsMessage(WinId win, Items& items, const ListCodes& k, uint32_t code, uintptr_t wParam,
+                  intptr_t lParam, intptr_t& result) {
+  const intptr_t index = intptr_t(wParam);
+  if (code == k.add)
+    result = items.add(textOf(lParam), windows().style(win) & k.sortStyle);
+  else if (code == k.insert)
+    result = items.insert(index, textOf(lParam));
+  else if (code == k.remove)
+    result = items.remove(index);
+  else if (code == k.reset)
+    items.clear(), result = 0;
+  else if (code == k.setSel) {
+    items.sel = items.valid(index) ? index : -1;
+    ensureVisible(win, items, items.sel);
+    result = items.valid(index) ? index : kLbErr;
+  } else if (code == k.getSel)
+    return result = items.sel, true;
+  else if (code == k.getText)
+    return result = items.copy(index, lParam), true;
+  else if (code == k.getTextLen)
+    return result = items.copy(index, 0), true;
+  else if (code == k.count)
+    return result = intptr_t(items.rows.size()), true;
+  else if (code == k.setData)
+    return result = items.setData(index, lParam), true;
+  else if (code == k.getData)
+    return result = items.getData(index), true;
+  else
+    return false;
+  invalidate(win);  // the entries or the selection changed
+  return true;
+}
+
 // ---- list box -----------------------------------------------------------------------
 
 struct ListState : ControlState {
   Items items;
-  bool focus = false;
 };
 
 int32_t listRowHeight(WinId win) {
@@ -144,12 +192,9 @@ void userSelect(WinId win, ListState& s, intptr_t i) {
 
 void paintList(WinId win, ListState& s) {
   WindowSystem& ws = windows();
-  gfx::Canvas c = beginPaint(win);
-  const gfx::Rect r = toGfx(ws.clientRect(win));
-  c.setFont(fontOf(win));
-  c.setBkMode(gfx::BkMode::Transparent);
-  const Brush brush = askColours(win, kMsgCtlColorListBox, c);
-  eraseWith(c, r, brush, sysColour(SysColour::Window));
+  ControlPaint p = beginControlPaint(win, kMsgCtlColorListBox, sysColour(SysColour::Window));
+  gfx::Canvas& c = p.canvas;
+  const gfx::Rect& r = p.rect;
   gfx::Rect rows = r;
   if (showsScrollBar(win, s.items)) {
     rows.right -= kScrollBarWidth;
@@ -171,45 +216,10 @@ intptr_t listProc(WinId win, uint32_t code, uintptr_t wParam, intptr_t lParam) {
   ListState& s = stateOf<ListState>(win);
   Items& items = s.items;
   intptr_t result = 0;
-  if (fontMessage(win, s, code, wParam, lParam, result)) return result;
+  if (itemsMessage(win, items, kListCodes, code, wParam, lParam, result)) return result;
   switch (code) {
     case kMsgGetDlgCode:
       return kDlgWantArrows | kDlgWantChars;
-    case kLbAddString:
-      result = items.add(textOf(lParam), ws.style(win) & kLbsSort);
-      invalidate(win);
-      return result;
-    case kLbInsertString:
-      result = items.insert(intptr_t(wParam), textOf(lParam));
-      invalidate(win);
-      return result;
-    case kLbDeleteString:
-      result = items.remove(intptr_t(wParam));
-      invalidate(win);
-      return result;
-    case kLbResetContent:
-      items.clear();
-      invalidate(win);
-      return 0;
-    case kLbSetCurSel: {
-      const intptr_t i = intptr_t(wParam);
-      items.sel = items.valid(i) ? i : -1;
-      ensureVisible(win, items, items.sel);
-      invalidate(win);
-      return items.valid(i) ? i : kLbErr;
-    }
-    case kLbGetCurSel:
-      return items.sel;
-    case kLbGetText:
-      return items.copy(intptr_t(wParam), lParam);
-    case kLbGetTextLen:
-      return items.copy(intptr_t(wParam), 0);
-    case kLbGetCount:
-      return intptr_t(items.rows.size());
-    case kLbSetItemData:
-      return items.setData(intptr_t(wParam), lParam);
-    case kLbGetItemData:
-      return items.getData(intptr_t(wParam));
     case kLbGetTopIndex:
       return items.top;
     case kLbSetTopIndex:
@@ -273,20 +283,11 @@ intptr_t listProc(WinId win, uint32_t code, uintptr_t wParam, intptr_t lParam) {
       if (to != items.sel) userSelect(win, s, to);
       return 0;
     }
-    case kMsgSetFocus:
-    case kMsgKillFocus:
-      s.focus = code == kMsgSetFocus;
-      invalidate(win);
-      return 0;
-    case kMsgEnable:
-      invalidate(win);
-      return 0;
-    case kMsgEraseBkgnd:
-      return 1;
     case kMsgPaint:
       paintList(win, s);
       return 0;
   }
+  if (commonMessage(win, s, code, wParam, lParam, result)) return result;
   return ws.defaultProc(win, code, wParam, lParam);
 }
 
@@ -297,7 +298,6 @@ struct ComboState : ControlState {
   int32_t droppedHeight = 100;  // the height the template gave: field and open list
   WinId list = 0;               // the open list, or 0
   intptr_t hot = -1;            // the highlighted row of the open list
-  bool focus = false;
 };
 
 struct DropListState : ControlState {
@@ -357,24 +357,19 @@ void openList(WinId combo, ComboState& s) {
 }
 
 void paintCombo(WinId win, ComboState& s) {
-  WindowSystem& ws = windows();
-  gfx::Canvas c = beginPaint(win);
-  const gfx::Rect r = toGfx(ws.clientRect(win));
-  const bool enabled = ws.isEnabled(win);
-  c.setFont(fontOf(win));
-  c.setBkMode(gfx::BkMode::Transparent);
-  const Brush brush = askColours(win, kMsgCtlColorListBox, c);
-  eraseWith(c, r, brush, enabled ? sysColour(SysColour::Window) : sysColour(SysColour::ButtonFace));
+  const bool enabled = windows().isEnabled(win);
+  ControlPaint p = beginControlPaint(win, kMsgCtlColorListBox,
+                                     sysColour(enabled ? SysColour::Window : SysColour::ButtonFace));
+  gfx::Canvas& c = p.canvas;
+  const gfx::Rect& r = p.rect;
   c.frame(r, s.focus ? sysColour(SysColour::Highlight) : sysColour(SysColour::ButtonShadow));
   const int32_t button = std::min<int32_t>(gfx::heightOf(r), 17);
   const gfx::Rect arrowBox{r.right - button, r.top + 1, r.right - 1, r.bottom - 1};
   c.fill(arrowBox, sysColour(SysColour::ButtonFace));
   dropArrow(c, arrowBox, enabled ? sysColour(SysColour::ButtonText) : sysColour(SysColour::GrayText));
-  if (s.items.valid(s.items.sel)) {
-    if (!enabled) c.setTextColour(sysColour(SysColour::GrayText));
+  if (s.items.valid(s.items.sel))
     c.drawText(s.items.rows[size_t(s.items.sel)], gfx::Rect{r.left + 3, r.top, arrowBox.left - 2, r.bottom},
                gfx::kTextVCenter | gfx::kTextSingleLine | gfx::kTextNoPrefix | gfx::kTextEndEllipsis);
-  }
 }
 
 intptr_t comboProc(WinId win, uint32_t code, uintptr_t wParam, intptr_t lParam) {
@@ -382,54 +377,20 @@ intptr_t comboProc(WinId win, uint32_t code, uintptr_t wParam, intptr_t lParam) 
   ComboState& s = stateOf<ComboState>(win);
   Items& items = s.items;
   intptr_t result = 0;
-  if (fontMessage(win, s, code, wParam, lParam, result)) {
-    if (code == kMsgSetFont) {
-      // The field takes the height of one row of its font.
-      const Rect r = ws.windowRect(win);
-      ws.move(win, r.left, r.top, r.width(), fieldHeight(win));
-    }
-    return result;
-  }
+  if (itemsMessage(win, items, kComboCodes, code, wParam, lParam, result)) return result;
   switch (code) {
     case kMsgCreate:
       if (const auto* p = reinterpret_cast<const CreateParams*>(lParam)) s.droppedHeight = p->height;
       return 0;
+    case kMsgSetFont: {
+      commonMessage(win, s, code, wParam, lParam, result);
+      // The field takes the height of one row of its font.
+      const Rect r = ws.windowRect(win);
+      ws.move(win, r.left, r.top, r.width(), fieldHeight(win));
+      return result;
+    }
     case kMsgGetDlgCode:
       return kDlgWantArrows | kDlgWantChars | (s.list ? kDlgWantAllKeys : 0);
-    case kCbAddString:
-      result = items.add(textOf(lParam), ws.style(win) & kCbsSort);
-      invalidate(win);
-      return result;
-    case kCbInsertString:
-      result = items.insert(intptr_t(wParam), textOf(lParam));
-      invalidate(win);
-      return result;
-    case kCbDeleteString:
-      result = items.remove(intptr_t(wParam));
-      invalidate(win);
-      return result;
-    case kCbResetContent:
-      items.clear();
-      invalidate(win);
-      return 0;
-    case kCbSetCurSel: {
-      const intptr_t i = intptr_t(wParam);
-      items.sel = items.valid(i) ? i : -1;
-      invalidate(win);
-      return items.valid(i) ? i : kCbErr;
-    }
-    case kCbGetCurSel:
-      return items.sel;
-    case kCbGetLbText:
-      return items.copy(intptr_t(wParam), lParam);
-    case kCbGetLbTextLen:
-      return items.copy(intptr_t(wParam), 0);
-    case kCbGetCount:
-      return intptr_t(items.rows.size());
-    case kCbSetItemData:
-      return items.setData(intptr_t(wParam), lParam);
-    case kCbGetItemData:
-      return items.getData(intptr_t(wParam));
     case kCbShowDropDown:
       if (wParam)
         openList(win, s);
@@ -479,25 +440,20 @@ intptr_t comboProc(WinId win, uint32_t code, uintptr_t wParam, intptr_t lParam) 
       if (to != items.sel && items.valid(to)) choose(win, s, to);
       return 0;
     }
-    case kMsgSetFocus:
     case kMsgKillFocus:
-      s.focus = code == kMsgSetFocus;
-      if (!s.focus) closeList(win, s);
-      invalidate(win);
-      return 0;
+      closeList(win, s);
+      break;
     case kMsgEnable:
       if (!wParam) closeList(win, s);
-      invalidate(win);
-      return 0;
+      break;
     case kMsgDestroy:
       closeList(win, s);
       break;
-    case kMsgEraseBkgnd:
-      return 1;
     case kMsgPaint:
       paintCombo(win, s);
       return 0;
   }
+  if (commonMessage(win, s, code, wParam, lParam, result)) return result;
   return ws.defaultProc(win, code, wParam, lParam);
 }
 
@@ -506,8 +462,6 @@ intptr_t comboProc(WinId win, uint32_t code, uintptr_t wParam, intptr_t lParam) 
 intptr_t dropListProc(WinId win, uint32_t code, uintptr_t wParam, intptr_t lParam) {
   WindowSystem& ws = windows();
   DropListState& d = stateOf<DropListState>(win);
-  intptr_t result = 0;
-  if (fontMessage(win, d, code, wParam, lParam, result)) return result;
   if (!ws.isWindow(d.combo)) return ws.defaultProc(win, code, wParam, lParam);
   ComboState& s = stateOf<ComboState>(d.combo);
   const Rect c = ws.clientRect(win);
@@ -540,8 +494,6 @@ intptr_t dropListProc(WinId win, uint32_t code, uintptr_t wParam, intptr_t lPara
     case kMsgMouseWheel:
       scrollTo(win, s.items, s.items.top - 3 * (int16_t(wParam >> 16) / 120));
       return 0;
-    case kMsgEraseBkgnd:
-      return 1;
     case kMsgPaint: {
       gfx::Canvas canvas = beginPaint(win);
       const gfx::Rect r = toGfx(c);
@@ -555,15 +507,17 @@ intptr_t dropListProc(WinId win, uint32_t code, uintptr_t wParam, intptr_t lPara
       return 0;
     }
   }
+  intptr_t result = 0;
+  if (commonMessage(win, d, code, wParam, lParam, result)) return result;
   return ws.defaultProc(win, code, wParam, lParam);
 }
 
 }  // namespace
 
 void registerListClasses() {
-  windows().registerClass(WindowClass{std::u16string(kListBoxClass), 0, listProc, 0, true});
-  windows().registerClass(WindowClass{std::u16string(kComboBoxClass), 0, comboProc, 0, true});
-  windows().registerClass(WindowClass{std::u16string(kDropListClass), 0, dropListProc, 0, true});
+  registerControl(kListBoxClass, listProc);
+  registerControl(kComboBoxClass, comboProc);
+  registerControl(kDropListClass, dropListProc);
 }
 
 }  // namespace plat::ui

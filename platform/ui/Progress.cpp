@@ -36,8 +36,6 @@ void paintProgress(WinId win, ProgressState& s) {
 intptr_t progressProc(WinId win, uint32_t code, uintptr_t wParam, intptr_t lParam) {
   WindowSystem& ws = windows();
   ProgressState& s = stateOf<ProgressState>(win);
-  intptr_t result = 0;
-  if (fontMessage(win, s, code, wParam, lParam, result)) return result;
   switch (code) {
     case kPbmSetRange:
     case kPbmSetRange32: {
@@ -80,19 +78,19 @@ intptr_t progressProc(WinId win, uint32_t code, uintptr_t wParam, intptr_t lPara
       s.background = lParam;
       invalidate(win);
       return kClrDefault;
-    case kMsgEraseBkgnd:
-      return 1;
     case kMsgPaint:
       paintProgress(win, s);
       return 0;
   }
+  intptr_t result = 0;
+  if (commonMessage(win, s, code, wParam, lParam, result)) return result;
   return ws.defaultProc(win, code, wParam, lParam);
 }
 
 }  // namespace
 
 void registerProgressClass() {
-  windows().registerClass(WindowClass{std::u16string(kProgressClass), 0, progressProc, 0, true});
+  registerControl(kProgressClass, progressProc);
 }
 
 }  // namespace plat::ui

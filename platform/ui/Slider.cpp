@@ -16,7 +16,6 @@ struct SliderState : ControlState {
   int32_t lo = 0, hi = 100, pos = 0;
   int32_t ticFreq = 1, page = 20;
   bool dragging = false;
-  bool focus = false;
 };
 
 int32_t trackLeft() {
@@ -62,10 +61,9 @@ void userStep(WinId win, SliderState& s, int32_t pos, uint32_t scrollCode) {
 
 void paintSlider(WinId win, SliderState& s) {
   WindowSystem& ws = windows();
-  gfx::Canvas c = beginPaint(win);
-  const gfx::Rect r = toGfx(ws.clientRect(win));
-  const Brush brush = askColours(win, kMsgCtlColorStatic, c);
-  eraseWith(c, r, brush, sysColour(SysColour::ButtonFace));
+  ControlPaint p = beginControlPaint(win, kMsgCtlColorStatic, sysColour(SysColour::ButtonFace));
+  gfx::Canvas& c = p.canvas;
+  const gfx::Rect& r = p.rect;
   const int32_t thumbBottom = std::min(r.bottom, kThumbHeight);
   const int32_t cy = thumbBottom / 2;
   c.fill(gfx::Rect{trackLeft(), cy - 2, trackRight(win) + 1, cy + 2}, gfx::rgb(231, 234, 234));
@@ -87,8 +85,6 @@ void paintSlider(WinId win, SliderState& s) {
 intptr_t sliderProc(WinId win, uint32_t code, uintptr_t wParam, intptr_t lParam) {
   WindowSystem& ws = windows();
   SliderState& s = stateOf<SliderState>(win);
-  intptr_t result = 0;
-  if (fontMessage(win, s, code, wParam, lParam, result)) return result;
   switch (code) {
     case kMsgGetDlgCode:
       return kDlgWantArrows;
@@ -165,27 +161,19 @@ intptr_t sliderProc(WinId win, uint32_t code, uintptr_t wParam, intptr_t lParam)
           return 0;
       }
       break;
-    case kMsgSetFocus:
-    case kMsgKillFocus:
-      s.focus = code == kMsgSetFocus;
-      invalidate(win);
-      return 0;
-    case kMsgEnable:
-      invalidate(win);
-      return 0;
-    case kMsgEraseBkgnd:
-      return 1;
     case kMsgPaint:
       paintSlider(win, s);
       return 0;
   }
+  intptr_t result = 0;
+  if (commonMessage(win, s, code, wParam, lParam, result)) return result;
   return ws.defaultProc(win, code, wParam, lParam);
 }
 
 }  // namespace
 
 void registerSliderClass() {
-  windows().registerClass(WindowClass{std::u16string(kSliderClass), 0, sliderProc, 0, true});
+  registerControl(kSliderClass, sliderProc);
 }
 
 // Where a slider draws a position, in its client coordinates (what a user would click).

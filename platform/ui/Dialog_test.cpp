@@ -7,12 +7,16 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <vector>
 
 #include "platform/headless/TestDriver.h"
 #include "platform/keys/Keys.h"
 #include "platform/ui/Automation.h"
 #include "platform/ui/Controls.h"
+#include "platform/ui/DialogVerbs.h"
 #include "platform/ui/Paint.h"
 
 namespace plat::ui {
@@ -278,6 +282,54 @@ TEST_F(DialogTest, ActionsOnMissingHiddenOrDisabledControlsFailWithTheReason) {
   EXPECT_NE(dump.find("window \"Test\""), std::string::npos);
   EXPECT_NE(dump.find("25 Edit hidden enabled"), std::string::npos);
   EXPECT_NE(dump.find("30 Button visible disabled check=0 \"Other\""), std::string::npos);
+}
+
+TEST_F(DialogTest, ScriptVerbsActOnControlsAndReadThem) {
+  const std::string file = (std::filesystem::temp_directory_path() / "cvn-dialog-verbs.txt").string();
+  std::filesystem::remove(file);
+  ListBox list;
+  list.attach(dlg.item(20));
+  list.addString(u"first");
+  list.addString(u"second");
+  Slider s;
+  s.attach(dlg.item(23));
+  s.setRange(0, 100);
+  std::string error;
+  for (const auto& [verb, argument] : std::vector<std::pair<std::string, std::string>>{
+           {"press", "11"}, {"choose", "20 1"}, {"typeinto", "24 two words"}, {"slide", "23 60"}}) {
+    EXPECT_TRUE(runDialogVerb(verb, argument, error)) << verb << ": " << error;
+    Pump();
+  }
+  EXPECT_EQ(Send(11, kBmGetCheck), 1);
+  EXPECT_EQ(list.getCurSel(), 1);
+  EXPECT_EQ(windows().text(dlg.item(24)), u"two words");
+  EXPECT_NEAR(s.getPos(), 60, 1);
+  ASSERT_TRUE(runDialogVerb("read", "20 " + file, error)) << error;
+  ASSERT_TRUE(runDialogVerb("read", "26 " + file, error)) << error;
+  std::ifstream in(file);
+  std::stringstream all;
+  all << in.rdbuf();
+  EXPECT_EQ(all.str(), "20 \"second\"\n26 \"Label\"\n");
+  ASSERT_TRUE(runDialogVerb("dump", file, error)) << error;
+  std::ifstream dumped(file);
+  std::stringstream whole;
+  whole << dumped.rdbuf();
+  EXPECT_EQ(whole.str(), describeWindow(dlg.handle()));
+  std::filesystem::remove(file);
+
+  for (const auto& [verb, argument] : std::vector<std::pair<std::string, std::string>>{{"press", ""},
+                                                                                       {"press", "x"},
+                                                                                       {"press", "11 12"},
+                                                                                       {"choose", "20"},
+                                                                                       {"slide", "23"},
+                                                                                       {"read", "20"},
+                                                                                       {"dump", ""},
+                                                                                       {"press", "999"},
+                                                                                       {"nonsense", "1"}}) {
+    error.clear();
+    EXPECT_FALSE(runDialogVerb(verb, argument, error)) << verb << " " << argument;
+    EXPECT_FALSE(error.empty());
+  }
 }
 
 TEST(ModalDialog, RunsUntilEndedWithTimersAndEndsOnAQuitMessage) {

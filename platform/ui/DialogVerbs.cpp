@@ -8,6 +8,7 @@
 
 #include "platform/core/Utf.h"
 #include "platform/ui/Automation.h"
+#include "platform/ui/Controls.h"
 
 namespace plat::ui {
 
@@ -89,7 +90,69 @@ const std::map<std::string, Verb>& verbs() {
   return table;
 }
 
+using Condition = std::optional<bool> (*)(std::string argument, std::string& error);
+
+std::optional<bool> waitenabled(std::string a, std::string& error) {
+  int id = 0;
+  if (!needs(takeNumber(a, id) && a.empty(), "a control id", error)) return std::nullopt;
+  const WinId c = findControl(id, &error);
+  return c && windows().isEnabled(c);
+}
+
+std::optional<bool> waitrows(std::string a, std::string& error) {
+  int id = 0, count = 0;
+  if (!needs(takeNumber(a, id) && takeNumber(a, count) && a.empty(), "a control id and a row count", error))
+    return std::nullopt;
+  const WinId c = findControl(id, &error);
+  if (!c) return false;
+  const WindowClass* wc = windows().windowClass(c);
+  const std::u16string cls = wc ? wc->name : std::u16string();
+  const intptr_t rows = cls == kListBoxClass    ? windows().send(c, kLbGetCount, 0, 0)
+                        : cls == kComboBoxClass ? windows().send(c, kCbGetCount, 0, 0)
+                                                : -1;
+  if (rows < 0) {
+    error = "control " + std::to_string(id) + " is no list";
+    return std::nullopt;
+  }
+  error = "the list holds " + std::to_string(rows) + " rows";
+  return rows == count;
+}
+
+std::optional<bool> waittext(std::string a, std::string& error) {
+  int id = 0;
+  if (!needs(takeNumber(a, id), "a control id and the text", error)) return std::nullopt;
+  auto text = controlText(id, &error);
+  if (!text) return false;
+  error = "the text is \"" + utf16ToUtf8(*text) + "\"";
+  return utf16ToUtf8(*text) == a;
+}
+
+const std::map<std::string, Condition>& conditions() {
+  static const std::map<std::string, Condition> table = {
+      {"waitenabled", waitenabled}, {"waitrows", waitrows}, {"waittext", waittext}};
+  return table;
+}
+
 }  // namespace
+
+const std::vector<std::string>& dialogConditionNames() {
+  static const std::vector<std::string> names = [] {
+    std::vector<std::string> n;
+    for (const auto& [name, condition] : conditions()) n.push_back(name);
+    return n;
+  }();
+  return names;
+}
+
+std::optional<bool> checkDialogCondition(const std::string& verb, const std::string& argument,
+                                         std::string& error) {
+  auto it = conditions().find(verb);
+  if (it == conditions().end()) {
+    error = "unknown verb";
+    return std::nullopt;
+  }
+  return it->second(argument, error);
+}
 
 const std::vector<std::string>& dialogVerbNames() {
   static const std::vector<std::string> names = [] {

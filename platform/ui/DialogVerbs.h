@@ -9,8 +9,14 @@
 //   dump FILE           the window's controls as text (see describeWindow)
 //   shot FILE           the window's picture as PNG
 // A verb that cannot do its step says why in `error` and fails.
+//
+// Conditions a script waits for before its next step:
+//   waitenabled ID      the control is enabled
+//   waitrows ID COUNT   the list box or drop-down list holds COUNT rows
+//   waittext ID TEXT    the control's text (a list's selected row) is TEXT
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -18,5 +24,11 @@ namespace plat::ui {
 
 const std::vector<std::string>& dialogVerbNames();
 bool runDialogVerb(const std::string& verb, const std::string& argument, std::string& error);
+
+const std::vector<std::string>& dialogConditionNames();
+// Whether the condition holds now (a control that does not exist yet does not hold it,
+// with the reason in `error`); nothing when the step is malformed.
+std::optional<bool> checkDialogCondition(const std::string& verb, const std::string& argument,
+                                         std::string& error);
 
 }  // namespace plat::ui

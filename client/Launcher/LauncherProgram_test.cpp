@@ -185,6 +185,25 @@ TEST_F(LauncherProgram, ServerTwelveStartsTheGameWithTwoDigits) {
   EXPECT_EQ(kit.dir.read("fakeclient.log"), "sls12\n");
 }
 
+// Cancel starts no game; the plug-in is unloaded all the same. A plug-in without
+// "UnLoadPNPlugin" is released unused.
+TEST_F(LauncherProgram, ACancelledRunStartsNoGameAndAnIncompletePlugInIsNeverCalled) {
+  UpdateSite site;
+  site.PublishServerList({{1, "Server 1", "cvn.exe", site.Base() + "/s1/"}});
+  auto env = Install(site, "waitrows 1092 1\npress 2\n");
+  ASSERT_EQ(Run({}, env), 0) << kit.dir.read("stderr.txt");
+  const std::string plugin = kit.dir.read("Launcher/PNLoad.log");
+  EXPECT_EQ(plugin.substr(0, 13), "LoadPNPlugin ");
+  EXPECT_EQ(plugin.substr(plugin.size() - 15), "UnLoadPNPlugin\n");
+  EXPECT_FALSE(kit.dir.exists("fakeclient.log"));
+
+  std::filesystem::remove(kit.dir.hostPath("Launcher/PNLoad.log"));
+  std::filesystem::copy_file(PNLOAD_NO_UNLOAD_FILE, kit.dir.hostPath("Launcher/PNLoad.so"),
+                             std::filesystem::copy_options::overwrite_existing);
+  ASSERT_EQ(Run({}, env), 0) << kit.dir.read("stderr.txt");
+  EXPECT_FALSE(kit.dir.exists("Launcher/PNLoad.log"));
+}
+
 TEST_F(LauncherProgram, ANewLauncherHandsOverToTheReplacerWhichStartsIt) {
   UpdateSite site;
   site.PublishServerList({{1, "Server 1", "cvn.exe", site.Base() + "/s1/"}});

@@ -10,6 +10,7 @@
 #include "client/cvn/engine/util/HtmlLog.h"
 #include "client/cvn/engine/util/LanguageTable.h"
 #include "client/cvn/engine/util/Settings.h"
+#include "client/cvn/net/update/DownloadQueue.h"
 #include "platform/core/Utf.h"
 #include "platform/fs/PathMap.h"
 #include "platform/fs/Registry.h"
@@ -48,6 +49,8 @@ bool CLauncherApp::InitInstance() {
   WriteRegistry();
   const intptr_t result = dialog.DoModal();
   if (result == -1) exitCode_ = 1;
+  // No download may outlive the program's services.
+  GetDownloadQueue().Stop();
   if (result == plat::ui::kIdOk) StartGame();
   if (unloadPlugin_) unloadPlugin_();
   return false;

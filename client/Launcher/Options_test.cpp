@@ -182,8 +182,9 @@ TEST_F(OptionsTest, WithoutInputDevicesTheJoystickListStaysEmpty) {
   joy::hub().setInitFails(false);
   EXPECT_EQ(dlg->Joystick(), nullptr);
   EXPECT_EQ(windows().send(dlg->item(COptions::kJoystickList), ui::kCbGetCount, 0, 0), 0);
-  ASSERT_EQ(messageBoxes().size(), 1u);
-  EXPECT_EQ(messageBoxes()[0].text, u"The input devices cannot be used.");
+  const auto boxes = takeMessageBoxes();
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].text, u"The input devices cannot be used.");
   // A joystick that is not attached: the service refuses the controller too.
   Press(ui::kIdCancel);
   Write(u"Input", u"Joystick", u"3");
@@ -224,7 +225,7 @@ TEST_F(OptionsTest, TheTimerPollsTheJoystickIntoTheFocusedKeyEdit) {
 TEST_F(OptionsTest, NoGraphicsSystemShowsTheBoxAndWritesNoAdapter) {
   gfx::environment().failCreateSystem = true;
   Open();
-  const auto boxes = messageBoxes();
+  const auto boxes = takeMessageBoxes();
   ASSERT_EQ(boxes.size(), 1u);
   EXPECT_EQ(boxes[0].text, u"The display cannot be used for the game.");
   EXPECT_EQ(boxes[0].caption, u"Display");

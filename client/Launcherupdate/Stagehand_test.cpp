@@ -58,7 +58,7 @@ TEST_F(StagehandTest, AReadOnlyLauncherIsTriedTwentyOneTimesThenTheBoxSaysSo) {
   EXPECT_EQ(StagehandMain(Folder()), 0);
   EXPECT_EQ(plat::files::operationCount(plat::files::Op::Remove), 21);
   EXPECT_EQ(plat::clock().millis() - before, 21000u);
-  const auto boxes = plat::messageBoxes();
+  const auto boxes = plat::takeMessageBoxes();
   ASSERT_EQ(boxes.size(), 1u);
   EXPECT_EQ(boxes[0].text, u"Can not update Launcher.exe file");
   EXPECT_EQ(boxes[0].caption, u"Error");

@@ -15,6 +15,7 @@
 #include "client/Launcher/testing/LauncherTestKit.h"
 #include "platform/core/Utf.h"
 #include "platform/shell/CommandLine.h"
+#include "platform/ui/Automation.h"
 
 using namespace plat;
 
@@ -38,9 +39,16 @@ class FirewallTest : public ::testing::Test {
     auto state = fw::parseFirewallFile(all.str());
     return state ? state->entries : std::vector<fw::FirewallState::Entry>{};
   }
-  // Runs the launcher's start-up with a command line; returns its exit status.
+  // Runs the launcher's start-up with a command line; returns its exit status. A normal
+  // start shows the main dialog, which the player cancels at once (its server list is
+  // asked of a port where nobody answers).
   int Start(const char16_t* commandLine) {
     overrideCommandLine(std::u16string(commandLine));
+    kit.dir.write("setting.ini", "[Options]\r\nUpdateHost=http://127.0.0.1:9\r\n");
+    bool cancelled = false;
+    kit.driver.onIdle([&](int) {
+      if (!cancelled && windows().foreground()) cancelled = ui::pressControl(ui::kIdCancel);
+    });
     CLauncherApp app;
     EXPECT_FALSE(app.InitInstance());
     own = app.OwnPath();

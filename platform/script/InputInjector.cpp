@@ -22,7 +22,8 @@ void InputInjector::key(uint32_t scan, bool down) {
   const bool alt = (vk == kVkMenu || ws.asyncKeyDown(kVkMenu)) && !ws.asyncKeyDown(kVkControl);
   const bool sys = alt || vk == kVkF10;
   const uint32_t code = down ? (sys ? kMsgSysKeyDown : kMsgKeyDown) : (sys ? kMsgSysKeyUp : kMsgKeyUp);
-  ws.post(target(), code, vk, keyLParam(scan, down, wasDown, alt));
+  // Keys go to the window with the focus inside the target (a dialog's control).
+  ws.post(ws.keyTarget(target()), code, vk, keyLParam(scan, down, wasDown, alt));
 }
 
 void InputInjector::tap(uint32_t scan) {

@@ -53,11 +53,16 @@ class zPak {
 
   // Delivers a data file: a memory file, else the packaged file, else a loose file under
   // "\UI\" in the program folder. A file found nowhere ends the process after the error
-  // box (so the result is true whenever the call returns).
+  // box (so the result is true whenever the call returns), unless a missing-file
+  // handler is set.
   bool GetFileAsStream(std::string_view name, ByteBuffer& out);
   bool GetFileAsStreamW(std::u16string_view name, ByteBuffer& out);
 
   void SetFetchHook(FetchHook hook);
+  // A data check lists missing files instead of ending: while a handler is set, a file
+  // found nowhere is logged and handed to it, and the read returns false.
+  using MissingFileHandler = std::function<void(const std::string& name)>;
+  void SetMissingFileHandler(MissingFileHandler handler);
   // Closes both files and empties the tables (what the exit does).
   void Close();
 
@@ -79,14 +84,30 @@ class zPak {
   bool ReadPackaged(std::string_view name, ByteBuffer& out);
   bool ReadLoose(std::string_view name, ByteBuffer& out);
 
+  // A name's record as held in memory (the name is the key of the table) and the offset
+  // of the record in the index file.
+  struct Entry {
+    int64_t dataStart = 0;
+    int64_t dataEnd = 0;
+    int64_t indexOffset = 0;
+    uint8_t deleted = 0;
+    uint8_t sha1[20] = {};
+    uint8_t padding[6] = {};
+  };
+  static Entry FromRecord(const PatchEntry& record, int64_t indexOffset);
+  static PatchEntry ToRecord(std::string_view name, const Entry& entry);
+  // Moves a damaged pair aside (kept under free names, which the log tells) so that an
+  // empty pair can take its place; false when it could not be moved.
+  bool MoveDamagedPairAside();
+
   mutable std::recursive_mutex mutex_;
   std::unique_ptr<plat::File> data_;
   std::unique_ptr<plat::File> index_;
   std::u16string base_;
-  std::map<std::string, PatchEntry, std::less<>> entries_;
-  std::map<std::string, int64_t, std::less<>> indexOffsets_;
+  std::map<std::string, Entry, std::less<>> entries_;
   std::map<std::string, const ByteBuffer*, std::less<>> memoryFiles_;
   FetchHook fetchHook_;
+  MissingFileHandler missingFile_;
 };
 
 // The process-wide package, constructed on first use and destroyed at exit.

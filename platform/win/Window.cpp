@@ -34,7 +34,8 @@ WindowSystem::WindowSystem() = default;
 WindowSystem::~WindowSystem() = default;
 
 WindowSystem& windows() {
-  static WindowSystem ws;
+  // Never destroyed: the close-signal thread may still post to it while the program exits.
+  static WindowSystem& ws = *new WindowSystem;
   return ws;
 }
 

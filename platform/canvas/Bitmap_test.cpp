@@ -19,7 +19,7 @@ void put32(std::vector<uint8_t>& b, uint32_t v) {
   put16(b, v >> 16);
 }
 
-struct BmpSpec {
+struct BmpLayout {
   int32_t w = 2, h = 2;
   uint16_t bpp = 24;
   uint32_t compression = 0;
@@ -31,7 +31,7 @@ struct BmpSpec {
   std::vector<std::vector<uint8_t>> rows;  // top row first, unpadded
 };
 
-std::vector<uint8_t> build(const BmpSpec& s) {
+std::vector<uint8_t> build(const BmpLayout& s) {
   const uint32_t stride = ((uint32_t(s.w) * s.bpp + 31) / 32) * 4;
   std::vector<uint8_t> header, pal, data;
   if (s.core) {
@@ -95,36 +95,36 @@ TEST(Bitmap, WriterAndReaderRoundTrip) {
 TEST(Bitmap, DecodesEveryBitDepthAndRowOrder) {
   struct Case {
     const char* name;
-    BmpSpec spec;
+    BmpLayout layout;
     std::vector<uint32_t> expected;
   };
-  auto spec = [](int32_t w, int32_t h, uint16_t bpp) {
-    BmpSpec s;
+  auto layout = [](int32_t w, int32_t h, uint16_t bpp) {
+    BmpLayout s;
     s.w = w;
     s.h = h;
     s.bpp = bpp;
     return s;
   };
-  BmpSpec mono = spec(9, 2, 1);
+  BmpLayout mono = layout(9, 2, 1);
   mono.palette = {0x000000, 0xFFFFFF};
   mono.rows = {{0b10101010, 0b10000000}, {0x55, 0x00}};
-  BmpSpec four = spec(3, 1, 4);
+  BmpLayout four = layout(3, 1, 4);
   four.palette = {0x010203, 0xC80000, 0x00C800};
   four.colorsUsed = 3;
   four.rows = {{0x12, 0x00}};
-  BmpSpec eight = spec(2, 2, 8);
+  BmpLayout eight = layout(2, 2, 8);
   eight.palette = {0x0A141E, 0x28323C};
   eight.core = true;
   eight.rows = {{0, 1}, {1, 0}};
-  BmpSpec rgb555 = spec(2, 1, 16);
+  BmpLayout rgb555 = layout(2, 1, 16);
   rgb555.rows = {{0x00, 0x7C, 0x1F, 0x00}};
-  BmpSpec rgb565 = spec(2, 1, 16);
+  BmpLayout rgb565 = layout(2, 1, 16);
   rgb565.compression = 3;
   rgb565.masks = {0xF800, 0x07E0, 0x001F};
   rgb565.rows = {{0x00, 0xF8, 0xE0, 0x07}};
-  BmpSpec rgb24 = spec(2, 2, 24);
+  BmpLayout rgb24 = layout(2, 2, 24);
   rgb24.rows = {{1, 2, 3, 4, 5, 6}, {7, 8, 9, 10, 11, 12}};
-  BmpSpec topDown32 = spec(2, 2, 32);
+  BmpLayout topDown32 = layout(2, 2, 32);
   topDown32.topDown = true;
   topDown32.rows = {{0, 0, 0xFF, 0, 0, 0xFF, 0, 0}, {0xFF, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0}};
   const std::vector<Case> cases = {
@@ -142,18 +142,18 @@ TEST(Bitmap, DecodesEveryBitDepthAndRowOrder) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     std::string error;
-    auto b = readBmp(build(c.spec), &error);
+    auto b = readBmp(build(c.layout), &error);
     ASSERT_TRUE(b) << error;
     EXPECT_EQ(pixels(*b), c.expected);
   }
 }
 
 TEST(Bitmap, RefusesBadFilesWithTheReason) {
-  BmpSpec good;
+  BmpLayout good;
   good.rows = {{1, 2, 3, 4, 5, 6}, {7, 8, 9, 10, 11, 12}};
   const std::vector<uint8_t> file = build(good);
   auto with = [&](auto change) {
-    BmpSpec s = good;
+    BmpLayout s = good;
     change(s);
     return build(s);
   };
@@ -171,11 +171,11 @@ TEST(Bitmap, RefusesBadFilesWithTheReason) {
       {"cut in the info header", std::vector<uint8_t>(file.begin(), file.begin() + 40),
        "cut short in its header"},
       {"cut in the pixels", std::vector<uint8_t>(file.begin(), file.end() - 4), "cut short in its pixels"},
-      {"run-length compressed", with([](BmpSpec& s) { s.compression = 1; }), "compressed"},
-      {"odd depth", with([](BmpSpec& s) { s.bpp = 7; }), "bits per pixel"},
-      {"no width", with([](BmpSpec& s) { s.w = 0; }), "without pixels"},
-      {"too wide", with([](BmpSpec& s) { s.w = kMaxBitmapSide + 1; }), "too large"},
-      {"palette larger than the depth", with([](BmpSpec& s) {
+      {"run-length compressed", with([](BmpLayout& s) { s.compression = 1; }), "compressed"},
+      {"odd depth", with([](BmpLayout& s) { s.bpp = 7; }), "bits per pixel"},
+      {"no width", with([](BmpLayout& s) { s.w = 0; }), "without pixels"},
+      {"too wide", with([](BmpLayout& s) { s.w = kMaxBitmapSide + 1; }), "too large"},
+      {"palette larger than the depth", with([](BmpLayout& s) {
          s.bpp = 1;
          s.colorsUsed = 3;
          s.palette = {0, 0, 0};
@@ -183,7 +183,7 @@ TEST(Bitmap, RefusesBadFilesWithTheReason) {
        "palette larger"},
   };
   // A file cut inside its palette.
-  BmpSpec paletted = good;
+  BmpLayout paletted = good;
   paletted.bpp = 8;
   paletted.colorsUsed = 200;
   paletted.palette.assign(200, 0x123456);

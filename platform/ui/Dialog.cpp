@@ -87,20 +87,20 @@ bool Dialog::create(WinId owner) {
   }
   addSurface(win);
 
-  for (const ControlSpec& spec : tmpl_.controls) {
+  for (const ControlEntry& entry : tmpl_.controls) {
     CreateParams c;
-    c.className = spec.className;
-    c.title = spec.text;
-    c.style = spec.style | kWsChild;
+    c.className = entry.className;
+    c.title = entry.text;
+    c.style = entry.style | kWsChild;
     c.parent = win;
-    c.controlId = spec.id;
-    c.x = dluToPixelsX(spec.x, base);
-    c.y = dluToPixelsY(spec.y, base);
-    c.width = dluToPixelsX(spec.width, base);
-    c.height = dluToPixelsY(spec.height, base);
+    c.controlId = entry.id;
+    c.x = dluToPixelsX(entry.x, base);
+    c.y = dluToPixelsY(entry.y, base);
+    c.width = dluToPixelsX(entry.width, base);
+    c.height = dluToPixelsY(entry.height, base);
     const WinId control = ws.create(c);
     if (!control) {
-      error_ = "control " + std::to_string(spec.id) + " of an unknown class cannot be made";
+      error_ = "control " + std::to_string(entry.id) + " of an unknown class cannot be made";
       ws.destroy(win);
       return false;
     }

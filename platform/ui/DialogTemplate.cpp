@@ -189,7 +189,7 @@ std::optional<DialogTemplate> parseDialogTemplate(std::string_view text, std::st
       continue;
     }
 
-    ControlSpec c;
+    ControlEntry c;
     size_t at = 1;
     const Kind* kind = nullptr;
     for (const Kind& k : kKinds)

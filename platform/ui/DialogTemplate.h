@@ -34,7 +34,7 @@ constexpr int kMaxDialogUnits = 2000;
 constexpr size_t kMaxControls = 512;
 constexpr size_t kMaxText = 1024;
 
-struct ControlSpec {
+struct ControlEntry {
   std::u16string className;
   int id = -1;
   uint32_t style = 0;  // window style and the class's own style bits
@@ -51,7 +51,7 @@ struct DialogTemplate {
   std::u16string fontFace = u"MS Shell Dlg";
   int fontPoints = 8;
   std::u16string caption;
-  std::vector<ControlSpec> controls;
+  std::vector<ControlEntry> controls;
 };
 
 std::optional<DialogTemplate> parseDialogTemplate(std::string_view text, std::string* error = nullptr);

@@ -37,7 +37,7 @@ TEST(DialogTemplate, ReadsTheDialogAndEveryControlInOrder) {
   EXPECT_EQ(t->fontPoints, 8);
   EXPECT_EQ(t->caption, u"Options \"1\"");
   ASSERT_EQ(t->controls.size(), 9u);
-  const ControlSpec& group = t->controls[0];
+  const ControlEntry& group = t->controls[0];
   EXPECT_EQ(group.className, kButtonClass);
   EXPECT_EQ(group.style, kBsGroupBox | kWsVisible);
   EXPECT_EQ(group.text, u"Display");

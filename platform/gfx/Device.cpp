@@ -125,6 +125,16 @@ int32_t System::adapterDisplayMode(uint32_t adapter, DisplayMode& out) const {
   return kOk;
 }
 
+int32_t System::adapterIdentifier(uint32_t adapter, AdapterIdentifier& out) const {
+  const Environment& env = envInstance();
+  if (adapter >= env.adapterCount) return kInvalidCall;
+  out.driver = "cvnsoft";
+  out.description = adapter < env.adapterDescriptions.size()
+                        ? env.adapterDescriptions[adapter]
+                        : "Software Display Adapter " + std::to_string(adapter + 1);
+  return kOk;
+}
+
 int32_t System::checkDeviceType(uint32_t adapter, Fmt displayFormat, Fmt backFormat, bool windowed) const {
   if (adapter >= envInstance().adapterCount) return kInvalidCall;
   if (displayFormat != Fmt::X8R8G8B8 && displayFormat != Fmt::R5G6B5) return kNotAvailable;

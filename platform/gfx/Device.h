@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "platform/gfx/GfxTypes.h"
@@ -48,6 +49,10 @@ struct Caps {
 // with a 32-bit desktop; tests change it to provoke the failure paths.
 struct Environment {
   uint32_t adapterCount = 1;
+  // What the adapters call themselves (narrow text in the ANSI code page), by adapter;
+  // a backend with a display puts its monitors' names here. Missing ones read
+  // "Software Display Adapter" and the adapter's number from 1.
+  std::vector<std::string> adapterDescriptions;
   uint32_t desktopBits = 32;       // current desktop colour depth (8, 16, 24 or 32)
   uint32_t registryBits = 32;      // the desktop depth stored in the registry settings
   bool failCreateSystem = false;   // the graphics system cannot be created
@@ -186,6 +191,11 @@ class Device {
   std::vector<raster::TexLevel> levels_;
 };
 
+struct AdapterIdentifier {
+  std::string driver;
+  std::string description;
+};
+
 // The graphics system object.
 class System {
  public:
@@ -194,6 +204,7 @@ class System {
 
   uint32_t adapterCount() const;
   int32_t adapterDisplayMode(uint32_t adapter, DisplayMode& out) const;
+  int32_t adapterIdentifier(uint32_t adapter, AdapterIdentifier& out) const;
   // Whether a hardware device can run with this display and back-buffer format.
   int32_t checkDeviceType(uint32_t adapter, Fmt displayFormat, Fmt backFormat, bool windowed) const;
   int32_t deviceCaps(uint32_t adapter, Caps& out) const;

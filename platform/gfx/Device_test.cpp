@@ -57,6 +57,19 @@ TEST(GfxSystem, AdaptersDisplayModesAndDeviceTypes) {
   EXPECT_FALSE(checkLoaderVersion(32, 41));
 }
 
+TEST(GfxSystem, AdaptersNameThemselves) {
+  EnvGuard env;
+  auto sys = System::create(kSdkVersion);
+  environment().adapterCount = 3;
+  environment().adapterDescriptions = {"Monitor A", "Monitor B"};
+  AdapterIdentifier id;
+  ASSERT_EQ(sys->adapterIdentifier(1, id), kOk);
+  EXPECT_EQ(id.description, "Monitor B");
+  ASSERT_EQ(sys->adapterIdentifier(2, id), kOk);
+  EXPECT_EQ(id.description, "Software Display Adapter 3");
+  EXPECT_EQ(sys->adapterIdentifier(3, id), kInvalidCall);
+}
+
 TEST(GfxSystem, CreationFallsBackOnlyWhenAskedAndCompletesParameters) {
   EnvGuard env;
   environment().clientSize = [](WinId w, uint32_t& cw, uint32_t& ch) {

@@ -19,11 +19,6 @@
 #include "platform/keys/Keys.h"
 #include "platform/testing/Xvfb.h"
 
-// The session bus library keeps a buffer of its own until the process ends.
-extern "C" const char* __lsan_default_suppressions() {
-  return "leak:libdbus-1.so\n";
-}
-
 namespace plat {
 namespace {
 

@@ -47,16 +47,22 @@ bool envIsOne(const char* name) {
   return v && std::strcmp(v, "1") == 0;
 }
 
-void spawn(const std::string& program, std::vector<std::string> args, bool searchPath) {
+bool spawn(const std::string& program, std::vector<std::string> args, bool searchPath,
+           const std::string& folder = {}) {
   std::vector<char*> argv;
   argv.push_back(const_cast<char*>(program.c_str()));
   for (auto& a : args) argv.push_back(a.data());
   argv.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  if (!folder.empty()) posix_spawn_file_actions_addchdir_np(&actions, folder.c_str());
   pid_t pid;
-  int rc = searchPath ? posix_spawnp(&pid, program.c_str(), nullptr, nullptr, argv.data(), environ)
-                      : posix_spawn(&pid, program.c_str(), nullptr, nullptr, argv.data(), environ);
+  int rc = searchPath ? posix_spawnp(&pid, program.c_str(), &actions, nullptr, argv.data(), environ)
+                      : posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
   // Reap it in the background; the request's result is not waited for.
   if (rc == 0) std::thread([pid] { ::waitpid(pid, nullptr, 0); }).detach();
+  return rc == 0;
 }
 
 // Parameters split as a Windows program's command line is: blanks separate, double
@@ -90,19 +96,25 @@ std::vector<std::string> splitParams(std::u16string_view params) {
 // Starts a program file (relative names start at the current folder). Our programs have
 // no ".exe": "Launcher.exe" runs "Launcher" when only that exists. Windows runs any
 // program file, so the execute bits are set first.
-void runProgram(std::u16string_view target, std::u16string_view params) {
+bool runProgram(std::u16string_view target, std::u16string_view params, std::u16string_view folder = {}) {
   std::u16string name(target);
   if (!files::isFile(name) && name.size() > 4 &&
       equalsNoCase(std::u16string_view(name).substr(name.size() - 4), u".exe"))
     name.resize(name.size() - 4);
   auto host = PathMap::toHost(name);
-  if (!host || !files::isFile(name)) return;
+  if (!host || !files::isFile(name)) return false;
+  std::string hostFolder;
+  if (!folder.empty()) {
+    auto f = PathMap::toHost(folder);
+    if (!f) return false;
+    hostFolder = f->string();
+  }
   std::error_code ec;
   std::filesystem::permissions(*host,
                                std::filesystem::perms::owner_exec | std::filesystem::perms::group_exec |
                                    std::filesystem::perms::others_exec,
                                std::filesystem::perm_options::add, ec);
-  spawn(host->string(), splitParams(params), false);
+  return spawn(host->string(), splitParams(params), false, hostFolder);
 }
 
 }  // namespace
@@ -179,6 +191,16 @@ bool shellOpen(std::u16string_view verb, std::u16string_view target, std::u16str
     runProgram(target, params);
   }
   return true;
+}
+
+bool createProcess(std::u16string_view program, std::u16string_view folder) {
+  ShellRequest r{u"create", std::u16string(program), u"", 0,
+                 folder.empty() ? currentFolder() : std::u16string(folder)};
+  {
+    std::lock_guard<std::mutex> lock(state().m);
+    state().requests.push_back(r);
+  }
+  return envIsOne("CVN_RUN_PROGRAMS") && runProgram(program, u"", folder);
 }
 
 std::vector<ShellRequest> shellRequests() {

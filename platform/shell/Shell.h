@@ -69,6 +69,11 @@ struct ShellRequest {
 };
 
 bool shellOpen(std::u16string_view verb, std::u16string_view target, std::u16string_view params, int show);
+// Starts a program file as a new process without parameters, in `folder` (empty: the
+// current folder). Recorded as a request with the verb "create"; the program is started,
+// as with shellOpen, only when CVN_RUN_PROGRAMS=1. True when it was started.
+bool createProcess(std::u16string_view program, std::u16string_view folder);
+
 std::vector<ShellRequest> shellRequests();
 void clearShellRequests();
 

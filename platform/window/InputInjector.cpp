@@ -30,7 +30,8 @@ void InputInjector::postKey(uint32_t scan, bool down) {
   bool alt = (vk == kVkMenu || ws.asyncKeyDown(kVkMenu)) && !ws.asyncKeyDown(kVkControl);
   bool sys = alt || vk == kVkF10;
   uint32_t code = down ? (sys ? kMsgSysKeyDown : kMsgKeyDown) : (sys ? kMsgSysKeyUp : kMsgKeyUp);
-  ws.post(target(), code, vk, keyLParam(scan, down, wasDown, alt));
+  // Keys go to the window with the focus inside the target (a dialog's control).
+  ws.post(ws.keyTarget(target()), code, vk, keyLParam(scan, down, wasDown, alt));
 }
 
 void InputInjector::key(uint32_t scan, bool down) {
@@ -108,8 +109,9 @@ void InputInjector::mouseMove(int x, int y) {
   mouse_ = Point{x, y};
   WindowSystem& ws = windows();
   ws.setCursorPos(mouse_);
-  WinId to = ws.capture() ? ws.capture() : target();
-  ws.post(to, kMsgMouseMove, mouseKeys(), mouseLParam(x, y));
+  Point local;
+  WinId to = ws.mouseTarget(target(), mouse_, &local);
+  if (to) ws.post(to, kMsgMouseMove, mouseKeys(), mouseLParam(local.x, local.y));
 }
 
 void InputInjector::button(Button b, bool down) {
@@ -122,7 +124,9 @@ void InputInjector::button(Button b, bool down) {
   ws.setAsyncKey(vk, down);
   static constexpr uint32_t kDown[3] = {kMsgLButtonDown, kMsgRButtonDown, kMsgMButtonDown};
   uint32_t code = down ? kDown[i] : kDown[i] + 1;
-  WinId to = ws.capture() ? ws.capture() : target();
+  Point local;
+  WinId to = ws.mouseTarget(target(), mouse_, &local);
+  if (!to) return;
   if (down && b == Button::Left) {
     uint32_t now = clock().millis();
     const WindowClass* cls = ws.windowClass(to);
@@ -134,7 +138,7 @@ void InputInjector::button(Button b, bool down) {
     lastDownMs_ = now;
     lastDown_ = mouse_;
   }
-  ws.post(to, code, mouseKeys(), mouseLParam(mouse_.x, mouse_.y));
+  ws.post(to, code, mouseKeys(), mouseLParam(local.x, local.y));
 }
 
 void InputInjector::click(int x, int y, Button b) {

@@ -47,7 +47,8 @@ class InputInjector {
   void imeEnd();
   void imeCommit(std::u16string text);
 
-  // Mouse, in client coordinates of the target (or of the capturing window).
+  // Mouse, in client coordinates of the target; each message goes to the window under
+  // the point (or to the capturing window) in its own client coordinates.
   void mouseMove(int x, int y);
   void button(Button b, bool down);
   void click(int x, int y, Button b = Button::Left);

@@ -2,6 +2,8 @@
 #include "platform/window/WindowSystem.h"
 
 #include <algorithm>
+#include <chrono>
+#include <iterator>
 #include <utility>
 
 #include "platform/core/Clock.h"
@@ -23,6 +25,8 @@ struct WindowSystem::Window {
   uintptr_t userData = 0;
   bool invalid = true;
   bool destroying = false;
+  int controlId = 0;
+  std::shared_ptr<void> extra;
   ImeContext ime;
 };
 
@@ -30,7 +34,8 @@ WindowSystem::WindowSystem() = default;
 WindowSystem::~WindowSystem() = default;
 
 WindowSystem& windows() {
-  static WindowSystem ws;
+  // Never destroyed: the close-signal thread may still post to it while the program exits.
+  static WindowSystem& ws = *new WindowSystem;
   return ws;
 }
 
@@ -80,11 +85,17 @@ WinId WindowSystem::create(const CreateParams& p) {
   w->style = p.style;
   w->exStyle = p.exStyle;
   w->menu = p.menu;
+  w->controlId = p.controlId;
   w->outer = Rect{p.x, p.y, p.x + std::max(0, p.width), p.y + std::max(0, p.height)};
   w->restoreRect = w->outer;
   WinId id = w->id;
   windows_.emplace(id, std::move(w));
   if (!p.parent && !foreground_) foreground_ = id;
+  // A window procedure may refuse its window.
+  if (send(id, kMsgCreate, 0, reinterpret_cast<intptr_t>(&p)) == -1) {
+    destroy(id);
+    return 0;
+  }
   changed(id);
   return id;
 }
@@ -103,7 +114,9 @@ void WindowSystem::destroyTree(WinId win) {
   if (foreground_ == win) foreground_ = 0;
   if (focus_ == win) focus_ = 0;
   if (capture_ == win) capture_ = 0;
+  if (track_.win == win) track_ = Tracking{};
   std::erase_if(hotKeys_, [win](const HotKey& h) { return h.win == win; });
+  std::erase_if(timers_, [win](const Timer& t) { return t.win == win; });
 }
 
 bool WindowSystem::destroy(WinId win) {
@@ -159,6 +172,104 @@ WndProc WindowSystem::setProc(WinId win, WndProc proc) {
   return std::exchange(w->proc, proc);
 }
 
+bool WindowSystem::setText(WinId win, std::u16string_view text) {
+  if (!find(win)) return false;
+  std::u16string terminated(text);
+  return send(win, kMsgSetText, 0, reinterpret_cast<intptr_t>(terminated.c_str())) != 0;
+}
+
+std::u16string WindowSystem::text(WinId win) {
+  if (!find(win)) return {};
+  const intptr_t length = send(win, kMsgGetTextLength, 0, 0);
+  if (length <= 0) return {};
+  std::u16string buffer(size_t(length) + 1, u'\0');
+  const intptr_t got = send(win, kMsgGetText, buffer.size(), reinterpret_cast<intptr_t>(buffer.data()));
+  buffer.resize(size_t(std::clamp<intptr_t>(got, 0, length)));
+  return buffer;
+}
+
+int WindowSystem::controlId(WinId win) const {
+  const Window* w = find(win);
+  return w ? w->controlId : 0;
+}
+
+// ---- the window tree ----------------------------------------------------------------
+
+std::vector<WinId> WindowSystem::children(WinId win) const {
+  std::vector<WinId> out;
+  for (const auto& [id, w] : windows_)
+    if (w->parent == win && win) out.push_back(id);
+  return out;
+}
+
+WinId WindowSystem::firstChild(WinId win) const {
+  for (const auto& [id, w] : windows_)
+    if (w->parent == win && win) return id;
+  return 0;
+}
+
+WinId WindowSystem::nextSibling(WinId win) const {
+  const Window* me = find(win);
+  if (!me) return 0;
+  for (auto it = windows_.upper_bound(win); it != windows_.end(); ++it)
+    if (it->second->parent == me->parent) return it->first;
+  return 0;
+}
+
+WinId WindowSystem::prevSibling(WinId win) const {
+  const Window* me = find(win);
+  if (!me) return 0;
+  for (auto it = std::make_reverse_iterator(windows_.find(win)); it != windows_.rend(); ++it)
+    if (it->second->parent == me->parent) return it->first;
+  return 0;
+}
+
+WinId WindowSystem::childById(WinId parent, int id) const {
+  for (const auto& [wid, w] : windows_)
+    if (w->parent == parent && parent && w->controlId == id) return wid;
+  return 0;
+}
+
+WinId WindowSystem::topLevel(WinId win) const {
+  const Window* w = find(win);
+  while (w && w->parent) w = find(w->parent);
+  return w ? w->id : 0;
+}
+
+bool WindowSystem::isSelfOrDescendant(WinId ancestor, WinId win) const {
+  for (const Window* w = find(win); w; w = find(w->parent))
+    if (w->id == ancestor) return true;
+  return false;
+}
+
+bool WindowSystem::enable(WinId win, bool on) {
+  Window* w = find(win);
+  if (!w) return false;
+  const bool wasDisabled = (w->style & kWsDisabled) != 0;
+  if (wasDisabled == !on) return wasDisabled;
+  if (on)
+    w->style &= ~kWsDisabled;
+  else
+    w->style |= kWsDisabled;
+  w->invalid = true;
+  send(win, kMsgEnable, on ? 1 : 0, 0);
+  return wasDisabled;
+}
+
+bool WindowSystem::isEnabled(WinId win) const {
+  const Window* w = find(win);
+  return w && !(w->style & kWsDisabled);
+}
+
+void WindowSystem::setExtra(WinId win, std::shared_ptr<void> data) {
+  if (Window* w = find(win)) w->extra = std::move(data);
+}
+
+void* WindowSystem::extra(WinId win) const {
+  const Window* w = find(win);
+  return w ? w->extra.get() : nullptr;
+}
+
 // ---- styles and rectangles ----------------------------------------------------------
 
 uint32_t WindowSystem::style(WinId win) const {
@@ -208,6 +319,21 @@ Rect WindowSystem::clientRect(WinId win) const {
   int side = 0, top = 0;
   frameOf(w->style, w->menu, side, top);
   return Rect{0, 0, std::max(0, w->outer.width() - 2 * side), std::max(0, w->outer.height() - top - side)};
+}
+
+Point WindowSystem::clientToScreen(WinId win, Point p) const {
+  for (const Window* w = find(win); w; w = find(w->parent)) {
+    int side = 0, top = 0;
+    frameOf(w->style, w->menu, side, top);
+    p.x += w->outer.left + side;
+    p.y += w->outer.top + top;
+  }
+  return p;
+}
+
+Point WindowSystem::screenToClient(WinId win, Point p) const {
+  const Point origin = clientToScreen(win, Point{});
+  return Point{p.x - origin.x, p.y - origin.y};
 }
 
 bool WindowSystem::move(WinId win, int x, int y, int width, int height) {
@@ -317,8 +443,151 @@ bool WindowSystem::needsPaint(WinId win) const {
 bool WindowSystem::setForeground(WinId win) {
   if (win && !find(win)) return false;
   foreground_ = win;
-  if (win) focus_ = win;
+  // Activation keeps a focus that lies inside the window.
+  if (win && !isSelfOrDescendant(win, focus_)) focus_ = win;
   return true;
+}
+
+WinId WindowSystem::setFocus(WinId win) {
+  if (win && !find(win)) return focus_;
+  const WinId previous = focus_;
+  if (previous == win) return previous;
+  focus_ = win;
+  if (previous) send(previous, kMsgKillFocus, win, 0);
+  // The window may have handed the focus on while it was losing it.
+  if (win && focus_ == win) send(win, kMsgSetFocus, previous, 0);
+  return previous;
+}
+
+// ---- input routing and mouse tracking -----------------------------------------------
+
+WinId WindowSystem::mouseTarget(WinId top, Point clientPoint, Point* local) {
+  WinId target = 0;
+  const Point screen = clientToScreen(top, clientPoint);
+  if (capture_ && find(capture_)) {
+    target = capture_;
+  } else if (find(top)) {
+    const Rect c = clientRect(top);
+    if (clientPoint.x >= 0 && clientPoint.y >= 0 && clientPoint.x < c.width() && clientPoint.y < c.height()) {
+      target = top;
+      // Down the tree: the last-created child under the point lies on top.
+      for (bool descended = true; descended;) {
+        descended = false;
+        const std::vector<WinId> kids = children(target);
+        for (auto it = kids.rbegin(); it != kids.rend(); ++it) {
+          const Window* k = find(*it);
+          if (!k || !(k->style & kWsVisible) || (k->style & kWsDisabled)) continue;
+          const Point p = screenToClient(target, screen);
+          if (p.x < k->outer.left || p.y < k->outer.top || p.x >= k->outer.right || p.y >= k->outer.bottom)
+            continue;
+          if (send(*it, kMsgNcHitTest, 0, mouseLParam(screen.x, screen.y)) == kHtTransparent) continue;
+          target = *it;
+          descended = true;
+          break;
+        }
+      }
+    }
+  }
+  const Point at = target ? screenToClient(target, screen) : Point{};
+  if (local) *local = at;
+  if (track_.win && track_.win != target) {
+    if (track_.leave) post(track_.win, kMsgMouseLeave, 0, 0);
+    track_ = Tracking{};
+  } else if (track_.win) {
+    track_.since = clock().millis();
+    track_.at = at;
+  }
+  return target;
+}
+
+WinId WindowSystem::keyTarget(WinId top) const {
+  if (focus_ && isSelfOrDescendant(top, focus_)) return focus_;
+  return top;
+}
+
+bool WindowSystem::trackMouse(WinId win, bool hover, bool leave, uint32_t hoverMs) {
+  if (!find(win)) return false;
+  if (!hover && !leave) {
+    if (track_.win == win) track_ = Tracking{};
+    return true;
+  }
+  if (track_.win != win) track_.at = Point{};
+  track_.win = win;
+  track_.hover = hover;
+  track_.leave = leave;
+  track_.hoverMs = hoverMs;
+  track_.since = clock().millis();
+  return true;
+}
+
+// ---- timers and waiting -------------------------------------------------------------
+
+bool WindowSystem::setTimer(WinId win, uint32_t id, uint32_t ms) {
+  if (!find(win)) return false;
+  const uint32_t now = clock().millis();
+  for (Timer& t : timers_)
+    if (t.win == win && t.id == id) {
+      t.interval = ms;
+      t.last = now;
+      return true;
+    }
+  timers_.push_back(Timer{win, id, ms, now});
+  return true;
+}
+
+bool WindowSystem::killTimer(WinId win, uint32_t id) {
+  return std::erase_if(timers_, [&](const Timer& t) { return t.win == win && t.id == id; }) != 0;
+}
+
+bool WindowSystem::hasTimer(WinId win, uint32_t id) const {
+  return std::any_of(timers_.begin(), timers_.end(),
+                     [&](const Timer& t) { return t.win == win && t.id == id; });
+}
+
+uint32_t WindowSystem::nextDueMs() const {
+  const uint32_t now = clock().millis();
+  uint32_t next = UINT32_MAX;
+  auto consider = [&](uint32_t since, uint32_t interval) {
+    const uint32_t elapsed = now - since;
+    next = std::min(next, elapsed >= interval ? 0 : interval - elapsed);
+  };
+  for (const Timer& t : timers_) consider(t.last, t.interval);
+  if (track_.win && track_.hover) consider(track_.since, track_.hoverMs);
+  return next;
+}
+
+// A due hover notice or timer message, when nothing is queued.
+bool WindowSystem::dueMessage(Msg& msg, bool remove) {
+  const uint32_t now = clock().millis();
+  if (track_.win && track_.hover && now - track_.since >= track_.hoverMs) {
+    msg = Msg{track_.win, kMsgMouseHover, 0, mouseLParam(track_.at.x, track_.at.y), now};
+    if (remove) track_.hover = false;  // one notice per request
+    if (remove && !track_.leave) track_ = Tracking{};
+    return true;
+  }
+  for (Timer& t : timers_) {
+    if (now - t.last < t.interval) continue;
+    msg = Msg{t.win, kMsgTimer, t.id, 0, now};
+    if (remove) t.last = now;
+    return true;
+  }
+  return false;
+}
+
+void WindowSystem::waitMessage(uint32_t maxMs) {
+  const uint32_t wait = std::max<uint32_t>(1, std::min(maxMs, nextDueMs()));
+  if (waitHook_) {
+    waitHook_(wait);
+    return;
+  }
+  std::unique_lock lk(queueMutex_);
+  if (!queue_.empty() || quitPending_) return;
+  if (dynamic_cast<VirtualClock*>(&clock())) {
+    lk.unlock();
+    clock().sleepMs(wait);
+    return;
+  }
+  queued_.wait_for(lk, std::chrono::milliseconds(wait));
 }
 
 int WindowSystem::showCursor(bool show) {
@@ -356,8 +625,11 @@ std::pair<WinId, int> WindowSystem::hotKeyOwner(uint32_t modifiers, uint32_t vk)
 
 void WindowSystem::post(WinId win, uint32_t code, uintptr_t wParam, intptr_t lParam) {
   Msg m{win, code, wParam, lParam, clock().millis()};
-  std::lock_guard lk(queueMutex_);
-  queue_.push_back(m);
+  {
+    std::lock_guard lk(queueMutex_);
+    queue_.push_back(m);
+  }
+  queued_.notify_all();
 }
 
 void WindowSystem::postFront(WinId win, uint32_t code, uintptr_t wParam, intptr_t lParam) {
@@ -367,9 +639,12 @@ void WindowSystem::postFront(WinId win, uint32_t code, uintptr_t wParam, intptr_
 }
 
 void WindowSystem::postQuit(int exitCode) {
-  std::lock_guard lk(queueMutex_);
-  quitPending_ = true;
-  quitCode_ = exitCode;
+  {
+    std::lock_guard lk(queueMutex_);
+    quitPending_ = true;
+    quitCode_ = exitCode;
+  }
+  queued_.notify_all();
 }
 
 size_t WindowSystem::queued() const {
@@ -404,6 +679,7 @@ bool WindowSystem::peek(Msg& msg, bool remove) {
         return true;
       }
     }
+    if (dueMessage(msg, remove)) return true;
     if (attempt > 0) break;
     // Events waiting on the display come first; the idle hook runs only when they brought
     // no message either.
@@ -501,6 +777,30 @@ intptr_t WindowSystem::defaultProc(WinId win, uint32_t code, uintptr_t wParam, i
     case kMsgPaint:
       validate(win);
       return 0;
+    case kMsgSetText:
+      if (Window* w = find(win)) {
+        const auto* text = reinterpret_cast<const char16_t*>(lParam);
+        w->title = text ? std::u16string(text) : std::u16string();
+        w->invalid = true;
+        return 1;
+      }
+      return 0;
+    case kMsgGetTextLength:
+      if (const Window* w = find(win)) return intptr_t(w->title.size());
+      return 0;
+    case kMsgGetText: {
+      const Window* w = find(win);
+      auto* buffer = reinterpret_cast<char16_t*>(lParam);
+      if (!w || !buffer || wParam == 0) return 0;
+      const size_t n = std::min<size_t>(w->title.size(), wParam - 1);
+      std::copy_n(w->title.data(), n, buffer);
+      buffer[n] = u'\0';
+      return intptr_t(n);
+    }
+    case kMsgNcHitTest:
+      return kHtClient;
+    case kMsgEraseBkgnd:
+      return 1;
     default:
       return 0;
   }
@@ -615,6 +915,9 @@ void WindowSystem::reset() {
   buttonsSwapped_ = false;
   hotKeysAvailable_ = true;
   idleHook_ = nullptr;
+  waitHook_ = nullptr;
+  timers_.clear();
+  track_ = Tracking{};
   imePlacement_ = nullptr;
   systemMenuRequests_ = 0;
   clipboard_ = Clipboard{*this};

@@ -9,6 +9,7 @@
 // postQuit() and the async key state may be used from other threads.
 #pragma once
 
+#include <condition_variable>
 #include <cstdint>
 #include <deque>
 #include <functional>
@@ -17,6 +18,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace plat {
@@ -25,13 +27,27 @@ using WinId = uint32_t;  // 0 = no window
 
 // Message codes (values as the programs expect them).
 enum MsgCode : uint32_t {
+  kMsgCreate = 0x0001,
   kMsgDestroy = 0x0002,
   kMsgSize = 0x0005,
+  kMsgSetFocus = 0x0007,   // wParam: the window that lost the focus
+  kMsgKillFocus = 0x0008,  // wParam: the window that gets the focus
+  kMsgEnable = 0x000A,     // wParam: 1 enabled, 0 disabled
+  kMsgSetText = 0x000C,    // lParam: const char16_t*, terminated; returns 1 when set
+  kMsgGetText = 0x000D,  // wParam: room in units incl. the terminator, lParam: char16_t*; returns the length
+  kMsgGetTextLength = 0x000E,
   kMsgPaint = 0x000F,
   kMsgClose = 0x0010,
   kMsgQuit = 0x0012,
+  kMsgEraseBkgnd = 0x0014,  // wParam: the drawing surface; returns non-zero when erased
   kMsgSetCursor = 0x0020,
+  kMsgDrawItem = 0x002B,  // wParam: control id, lParam: const DrawItem*
+  kMsgSetFont = 0x0030,   // wParam: font handle, lParam: 1 to repaint
+  kMsgGetFont = 0x0031,
+  kMsgNotify = 0x004E,
+  kMsgNcHitTest = 0x0084,  // lParam: screen point; returns a HitTest code
   kMsgNcActivate = 0x0086,
+  kMsgGetDlgCode = 0x0087,  // returns DlgCode bits: which keys the control wants itself
   kMsgKeyDown = 0x0100,
   kMsgKeyUp = 0x0101,
   kMsgChar = 0x0102,
@@ -54,8 +70,50 @@ enum MsgCode : uint32_t {
   kMsgMouseWheel = 0x020A,
   kMsgSizing = 0x0214,
   kMsgExitSizeMove = 0x0232,
+  kMsgInitDialog = 0x0110,  // wParam: the control to get the focus; returns 1 to give it
+  kMsgCommand = 0x0111,     // wParam: id | code << 16, lParam: the control
+  kMsgTimer = 0x0113,       // wParam: timer id
+  kMsgHScroll = 0x0114,     // wParam: code | position << 16, lParam: the control
+  kMsgVScroll = 0x0115,
+  kMsgCtlColorEdit = 0x0133,  // wParam: drawing surface, lParam: control; returns a brush
+  kMsgCtlColorListBox = 0x0134,
+  kMsgCtlColorBtn = 0x0135,
+  kMsgCtlColorDlg = 0x0136,
+  kMsgCtlColorStatic = 0x0138,
+  kMsgMouseHover = 0x02A1,
+  kMsgMouseLeave = 0x02A3,
   kMsgHotKey = 0x0312,
+  kMsgUser = 0x0400,  // the first code of a window class's own messages
 };
+
+// What kMsgGetDlgCode answers: the keys a control handles itself.
+inline constexpr uint32_t kDlgWantArrows = 0x0001;
+inline constexpr uint32_t kDlgWantTab = 0x0002;
+inline constexpr uint32_t kDlgWantAllKeys = 0x0004;
+inline constexpr uint32_t kDlgHasSetSel = 0x0008;
+inline constexpr uint32_t kDlgDefPushButton = 0x0010;
+inline constexpr uint32_t kDlgUndefPushButton = 0x0020;
+inline constexpr uint32_t kDlgRadioButton = 0x0040;
+inline constexpr uint32_t kDlgWantChars = 0x0080;
+inline constexpr uint32_t kDlgStatic = 0x0100;
+inline constexpr uint32_t kDlgButton = 0x2000;
+
+// The item a kMsgDrawItem asks to draw.
+struct DrawItem {
+  uint32_t controlType = 0;  // 4: button
+  uint32_t controlId = 0;
+  uint32_t itemId = 0;
+  uint32_t action = 0;  // 1: draw all
+  uint32_t state = 0;   // DrawItemState bits
+  uint32_t window = 0;
+  void* surface = nullptr;  // the drawing surface (plat::gfx::Canvas)
+  int32_t left = 0, top = 0, right = 0, bottom = 0;
+};
+inline constexpr uint32_t kOdsSelected = 0x0001;
+inline constexpr uint32_t kOdsDisabled = 0x0004;
+inline constexpr uint32_t kOdsChecked = 0x0008;
+inline constexpr uint32_t kOdsFocus = 0x0010;
+inline constexpr uint32_t kOdsDefault = 0x0020;
 
 // wParam of kMsgSize.
 enum SizeKind : uint32_t { kSizeRestored = 0, kSizeMinimized = 1, kSizeMaximized = 2 };
@@ -72,6 +130,8 @@ enum SizingEdge : uint32_t {
 };
 // Hit-test codes in the low word of kMsgSetCursor's lParam.
 enum HitTest : uint32_t { kHtNowhere = 0, kHtClient = 1, kHtCaption = 2, kHtBorder = 18 };
+// kMsgNcHitTest's answer for a point that belongs to the window beneath.
+constexpr intptr_t kHtTransparent = -1;
 // lParam flags of kMsgImeComposition: the composition string changed; a result string is
 // ready.
 constexpr intptr_t kImeCompositionString = 0x8;
@@ -94,6 +154,10 @@ enum WinStyleBits : uint32_t {
   kWsThickFrame = 0x00040000u,
   kWsMinimizeBox = 0x00020000u,
   kWsMaximizeBox = 0x00010000u,
+  kWsGroup = 0x00020000u,    // child windows: the first control of a group
+  kWsTabStop = 0x00010000u,  // child windows: reached with the Tab key
+  kWsVScroll = 0x00200000u,
+  kWsHScroll = 0x00100000u,
   kWsOverlappedWindow = 0x00CF0000u,
 };
 // Class style bits.
@@ -125,6 +189,7 @@ struct Rect {
 };
 struct Point {
   int32_t x = 0, y = 0;
+  bool operator==(const Point&) const = default;
 };
 
 struct Msg {
@@ -153,6 +218,7 @@ struct CreateParams {
   int x = 0, y = 0, width = 0, height = 0;  // outer rectangle; child windows: in the parent's client area
   WinId parent = 0;                         // 0: the desktop
   bool menu = false;
+  int controlId = 0;  // child windows: the id their parent knows them by
 };
 
 // Input-method state of a window: the text being composed, the committed result, and
@@ -225,7 +291,8 @@ class WindowSystem {
   bool unregisterClass(const std::u16string& name);
   bool classExists(const std::u16string& name) const;
 
-  // Windows. create() returns 0 for an unknown class or parent. destroy() sends
+  // Windows. create() sends kMsgCreate (lParam: the CreateParams) and returns 0 for an
+  // unknown class or parent, or when the procedure answers -1. destroy() sends
   // kMsgDestroy to the window (children first) and forgets it.
   WinId create(const CreateParams& p);
   bool destroy(WinId win);
@@ -260,11 +327,68 @@ class WindowSystem {
   void validate(WinId win);
   bool needsPaint(WinId win) const;
 
+  // Text through the window's procedure (kMsgSetText, kMsgGetTextLength and
+  // kMsgGetText), so that a window class that keeps or formats its own text answers.
+  bool setText(WinId win, std::u16string_view text);
+  std::u16string text(WinId win);
+  int controlId(WinId win) const;
+
+  // The window tree. Children are kept in creation order; later ones lie on top.
+  std::vector<WinId> children(WinId win) const;
+  WinId firstChild(WinId win) const;
+  WinId nextSibling(WinId win) const;
+  WinId prevSibling(WinId win) const;
+  WinId childById(WinId parent, int id) const;
+  WinId topLevel(WinId win) const;
+  bool isSelfOrDescendant(WinId ancestor, WinId win) const;
+
+  // Enabling: enable() changes the disabled bit, sends kMsgEnable and marks the window
+  // for painting; it returns whether the window was disabled before.
+  bool enable(WinId win, bool on);
+  bool isEnabled(WinId win) const;
+
+  // Client coordinates of a window and the screen.
+  Point clientToScreen(WinId win, Point p) const;
+  Point screenToClient(WinId win, Point p) const;
+
+  // Data of the window's class that lives exactly as long as the window.
+  void setExtra(WinId win, std::shared_ptr<void> data);
+  void* extra(WinId win) const;
+
   // Activation and focus.
   WinId foreground() const { return foreground_; }
   bool setForeground(WinId win);  // 0 hands the foreground to another program
   WinId focus() const { return focus_; }
-  void setFocus(WinId win) { focus_ = win; }
+  // Sends kMsgKillFocus to the window losing the focus and kMsgSetFocus to the one
+  // getting it (hidden windows can take it too); returns the previous focus.
+  WinId setFocus(WinId win);
+
+  // Input routing for backends and the test driver. mouseTarget: the window that gets
+  // a mouse message at a point of a top-level window's client area (the capturing
+  // window, else the top-most visible, enabled child there that does not answer
+  // kHtTransparent), with the point in that window's client coordinates; 0 when the
+  // point lies outside. It also ends mouse tracking of a window the pointer left.
+  // keyTarget: the focus when it lies in that top-level window, else the window itself.
+  WinId mouseTarget(WinId top, Point clientPoint, Point* local);
+  WinId keyTarget(WinId top) const;
+  // Asks for kMsgMouseLeave when the pointer leaves the window and for one
+  // kMsgMouseHover when it rests on it for hoverMs; until either has been sent.
+  bool trackMouse(WinId win, bool hover, bool leave, uint32_t hoverMs);
+  WinId trackedWindow() const { return track_.win; }
+
+  // Timers: kMsgTimer comes when the queue holds nothing else and the interval has
+  // passed since the timer was set or last delivered. Setting an existing id restarts it.
+  bool setTimer(WinId win, uint32_t id, uint32_t ms);
+  bool killTimer(WinId win, uint32_t id);
+  bool hasTimer(WinId win, uint32_t id) const;
+
+  // Waits until a message is posted, a timer or a hover notice is due, or maxMs passed.
+  // With the virtual clock the wait moves the clock instead. A backend with events of
+  // its own installs a hook that waits for those too.
+  void waitMessage(uint32_t maxMs);
+  void setWaitHook(std::function<void(uint32_t maxMs)> hook) { waitHook_ = std::move(hook); }
+  // Milliseconds until the next timer or hover notice is due (UINT32_MAX: none).
+  uint32_t nextDueMs() const;
 
   // Mouse capture and the cursor.
   void setCapture(WinId win) { capture_ = win; }
@@ -367,10 +491,24 @@ class WindowSystem {
   };
   std::vector<HotKey> hotKeys_;
   std::function<void()> idleHook_;
+  std::function<void(uint32_t)> waitHook_;
   int systemMenuRequests_ = 0;
+  struct Timer {
+    WinId win;
+    uint32_t id, interval, last;
+  };
+  std::vector<Timer> timers_;
+  struct Tracking {
+    WinId win = 0;
+    bool hover = false, leave = false;
+    uint32_t hoverMs = 0, since = 0;
+    Point at;
+  } track_;
+  bool dueMessage(Msg& msg, bool remove);
   Clipboard clipboard_{*this};
 
   mutable std::mutex queueMutex_;
+  std::condition_variable queued_;
   std::deque<Msg> queue_;
   bool quitPending_ = false;
   int quitCode_ = 0;

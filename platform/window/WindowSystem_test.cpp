@@ -36,7 +36,9 @@ class WindowTest : public ::testing::Test {
     p.style = kWsOverlappedWindow;
     p.width = outer.width();
     p.height = outer.height();
-    return windows().create(p);
+    WinId w = windows().create(p);
+    g_seen.clear();  // the creation message
+    return w;
   }
   std::vector<uint32_t> Codes() {
     std::vector<uint32_t> c;

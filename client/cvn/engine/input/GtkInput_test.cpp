@@ -24,11 +24,6 @@
 #include "platform/shell/Shell.h"
 #include "platform/testing/Xvfb.h"
 
-// The session bus library keeps a buffer of its own until the process ends.
-extern "C" const char* __lsan_default_suppressions() {
-  return "leak:libdbus-1.so\n";
-}
-
 namespace Vorn {
 namespace {
 

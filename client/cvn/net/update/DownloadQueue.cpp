@@ -81,6 +81,11 @@ DownloadQueue::DownloadQueue() {
 }
 
 DownloadQueue::~DownloadQueue() {
+  Stop();
+  curl_global_cleanup();
+}
+
+void DownloadQueue::Stop() {
   std::list<Worker> workers;
   {
     std::lock_guard<std::recursive_mutex> lock(mutex_);
@@ -90,7 +95,6 @@ DownloadQueue::~DownloadQueue() {
   }
   for (Worker& w : workers)
     if (w.thread.joinable()) w.thread.join();
-  curl_global_cleanup();
 }
 
 void DownloadQueue::Add(const std::string& url, const std::u16string* targetFolder, uint32_t rateLimitKb,

@@ -58,6 +58,9 @@ class DownloadQueue {
   bool Contains(const std::string& url) const;
   // Asks the worker to stop and forgets it; a later Add starts a new one.
   void Cancel();
+  // Cancels every worker and waits until each has ended (before the program ends, so no
+  // worker outlives what it reports to). A later Add starts a new one.
+  void Stop();
   // Empties the queue and the last finished URL.
   void Clear();
 

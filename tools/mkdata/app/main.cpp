@@ -4,6 +4,7 @@
 #include <iterator>
 #include <string>
 
+#include "tools/mkdata/Installation.h"
 #include "tools/mkdata/MkData.h"
 
 namespace {
@@ -13,7 +14,9 @@ int Usage() {
                "usage:\n"
                "  cvn-mkdata package <folder> <base>          writes <base>.dat and <base>.idx\n"
                "  cvn-mkdata patch <file> <package-name> <zip> writes a patch archive for one file\n"
-               "                                             (package-name like \\UI\\Default\\x.xml)\n");
+               "                                             (package-name like \\UI\\Default\\x.xml)\n"
+               "  cvn-mkdata install <data> <folder>          a program folder from the installation data\n"
+               "                                             (data/ of the repository): files, package\n");
   return 2;
 }
 
@@ -36,6 +39,12 @@ int main(int argc, char** argv) {
     mkdata::ByteBuffer content((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     if (mkdata::WritePatchArchive(argv[4], argv[3], content)) return 0;
     std::fprintf(stderr, "cvn-mkdata: cannot write %s\n", argv[4]);
+    return 1;
+  }
+  if (cmd == "install" && argc == 4) {
+    std::string error;
+    if (mkdata::BuildInstallation(argv[2], argv[3], {}, error)) return 0;
+    std::fprintf(stderr, "cvn-mkdata: %s\n", error.c_str());
     return 1;
   }
   return Usage();

@@ -145,7 +145,6 @@ TEST_F(StartUpTest, EachFailureOfTheStartUpEndsTheRunAsItsRowSays) {
     std::filesystem::remove(ProgramFolder::Dir().hostPath("cvn.dat"));
     SetUp();
     exits.count = 0;
-    plat::windows().reset();
     ClientApp& a = MakeApp();
     c.arrange(a);
     driver.quitAfterFrames(1);
@@ -157,6 +156,27 @@ TEST_F(StartUpTest, EachFailureOfTheStartUpEndsTheRunAsItsRowSays) {
     std::filesystem::remove_all(ProgramFolder::Dir().hostPath("cvn.idx"));
     std::filesystem::remove(ProgramFolder::Dir().hostPath("cvn.dat"));
   }
+}
+
+TEST_F(StartUpTest, AnExclusiveFullScreenDeviceWaitsTwoSecondsBeforeTheScreensAreBuilt) {
+  const std::string settings = ProgramFolder::Dir().read("setting.ini");
+  uint32_t elapsed[2] = {};
+  for (int windowed : {1, 0}) {
+    ProgramFolder::Dir().write("setting.ini",
+                               "[Video]\r\nFullScreen=0\r\nWindowed=" + std::to_string(windowed) +
+                                   "\r\n[Options]\r\nLanguage=ENG\r\n");
+    ClientApp& a = MakeApp();
+    driver.quitAfterFrames(1);
+    const uint32_t start = driver.clock().millis();
+    EXPECT_EQ(a.Run(u"sls1"), 0);
+    elapsed[windowed] = driver.clock().millis() - start;
+    EXPECT_EQ(a.Device().Windowed(), windowed == 1);
+    TearDown();
+    SetUp();
+  }
+  ProgramFolder::Dir().write("setting.ini", settings);
+  EXPECT_GE(elapsed[0], 2000u);  // virtual time: the pause before the screens
+  EXPECT_LT(elapsed[1], 2000u);
 }
 
 TEST_F(StartUpTest, ClosingTheWindowCancelsTheUpdateDownloaderAndEndsTheLoop) {

@@ -1,6 +1,7 @@
 // Throughput of the field cipher (three DES passes per 8 bytes, 24-byte blocks with
 // exchanged words, 0xFF padding) against OpenSSL's single DES in ECB mode over the same
 // bytes. The cipher should reach at least a quarter of single DES's rate.
+// scripts/bench compares: BM_FieldCipher against BM_OpenSslSingleDesEcb
 #include <benchmark/benchmark.h>
 
 #include <cstring>

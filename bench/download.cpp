@@ -1,15 +1,15 @@
 // Benchmark of the update downloader. At start it writes a patch archive of about 100 MiB
 // (one incompressible package file) and serves it from the loopback HTTP fixture.
 // Measured, in the same run:
-//   BM_DownloadQueueMerge  DownloadQueue::Add in package mode until the request is done:
-//                          transfer to the ".sc" file, archive check, merge into a fresh
-//                          package (a new .dat/.idx pair each iteration);
-//   BM_CurlAndUnzip        the curl program writing the same URL to a file, then
-//                          "unzip -p" of that file to /dev/null.
-// Breakdown of the merge: the package's zip reader reading the 100 MiB member
-// (BM_PackageZipReadMember) against minizip streaming it through a 1 MiB buffer
-// (BM_MinizipStreamMember).
+//   BM_DownloadQueueMerge   DownloadQueue::Add in package mode until the request is done:
+//                           transfer to the ".sc" file, archive check, merge into a fresh
+//                           package (a new .dat/.idx pair each iteration);
+//   BM_CurlFileAndMinizip   the comparator: libcurl's easy interface writing the same URL to
+//                           a file, then minizip streaming the member into a file of its own,
+//                           as a program that downloads and unpacks would.
+// scripts/bench compares: BM_DownloadQueueMerge against BM_CurlFileAndMinizip
 #include <benchmark/benchmark.h>
+#include <curl/curl.h>
 #include <minizip/unzip.h>
 #include <unistd.h>
 
@@ -25,7 +25,6 @@
 #include <vector>
 
 #include "client/cvn/engine/core/EventManager.h"
-#include "client/cvn/engine/package/Zip.h"
 #include "client/cvn/engine/package/zPak.h"
 #include "client/cvn/engine/util/FileUtil.h"
 #include "client/cvn/net/update/DownloadQueue.h"
@@ -44,7 +43,6 @@ struct World {
   cvn::httpfixture::HttpFixture server;
   std::string url;
   size_t archiveSize = 0;
-  std::string archivePath;  // host path of the served archive (kept for the breakdown)
 
   World() {
     std::string pattern = (std::filesystem::temp_directory_path() / "cvnbench-dl-XXXXXX").string();
@@ -70,7 +68,7 @@ struct World {
     ss << in.rdbuf();
     auto body = std::make_shared<const std::string>(ss.str());
     archiveSize = body->size();
-    archivePath = archive;
+    std::filesystem::remove(archive);
     if (!server.start()) std::abort();
     server.setRoute("/kto2/gamefiles/Patch/big.bin", body);
     url = server.url("/kto2/gamefiles/Patch/big.bin");
@@ -95,16 +93,24 @@ World& world() {
 void BM_DownloadQueueMerge(benchmark::State& state) {
   World& w = world();
   DownloadQueue& queue = GetDownloadQueue();
-  for (auto _ : state) {
-    state.PauseTiming();
-    w.FreshPackage();
-    queue.ClearLastUrl();
-    state.ResumeTiming();
+  auto once = [&] {
     queue.Add(w.url, nullptr, 0, 1);
     while (queue.LastUrl() != w.url) {
       Vorn::GetEventManager().DispatchQueued();  // the pulses of the transfer
       std::this_thread::sleep_for(std::chrono::microseconds(500));
     }
+  };
+  auto prepare = [&] {
+    w.FreshPackage();
+    queue.ClearLastUrl();
+  };
+  prepare();
+  once();  // warm-up: the page cache, the heap, the first connection
+  for (auto _ : state) {
+    state.PauseTiming();
+    prepare();
+    state.ResumeTiming();
+    once();
     state.PauseTiming();
     if (Vorn::GetzPak().GetState(kName) != 1) state.SkipWithError("the patch was not merged");
     state.ResumeTiming();
@@ -112,52 +118,53 @@ void BM_DownloadQueueMerge(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * w.archiveSize));
 }
 
-void BM_CurlAndUnzip(benchmark::State& state) {
+size_t WriteToFile(char* data, size_t size, size_t count, void* file) {
+  return std::fwrite(data, size, count, static_cast<std::FILE*>(file));
+}
+
+// The comparator: the archive fetched into a file with libcurl, then its member streamed out
+// of it with minizip into a file of its own.
+bool CurlFileAndMinizip(const World& w) {
+  const std::string archive = (w.host / "ref.zip").string();
+  const std::string member = (w.host / "ref.bin").string();
+  std::FILE* out = std::fopen(archive.c_str(), "wb");
+  if (!out) return false;
+  CURL* curl = curl_easy_init();
+  curl_easy_setopt(curl, CURLOPT_URL, w.url.c_str());
+  curl_easy_setopt(curl, CURLOPT_FAILONERROR, 1L);
+  curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &WriteToFile);
+  curl_easy_setopt(curl, CURLOPT_WRITEDATA, out);
+  bool ok = curl_easy_perform(curl) == CURLE_OK;
+  curl_easy_cleanup(curl);
+  ok = std::fclose(out) == 0 && ok;
+  if (!ok) return false;
+
+  unzFile z = unzOpen64(archive.c_str());
+  if (!z) return false;
+  ok = unzLocateFile(z, "big.bin", 2) == UNZ_OK && unzOpenCurrentFile(z) == UNZ_OK;
+  std::FILE* file = ok ? std::fopen(member.c_str(), "wb") : nullptr;
+  std::vector<char> buf(1 << 20);
+  int n = 0;
+  while (file && (n = unzReadCurrentFile(z, buf.data(), static_cast<unsigned>(buf.size()))) > 0)
+    ok = std::fwrite(buf.data(), 1, static_cast<size_t>(n), file) == static_cast<size_t>(n) && ok;
+  ok = file && n == 0 && unzCloseCurrentFile(z) == UNZ_OK && ok;
+  if (file) ok = std::fclose(file) == 0 && ok;
+  unzClose(z);
+  std::filesystem::remove(archive);
+  std::filesystem::remove(member);
+  return ok;
+}
+
+void BM_CurlFileAndMinizip(benchmark::State& state) {
   World& w = world();
-  const std::string file = (w.host / "ref.zip").string();
-  const std::string cmd =
-      "curl -s -f -o '" + file + "' '" + w.url + "' && unzip -p '" + file + "' > /dev/null";
-  for (auto _ : state) {
-    if (std::system(cmd.c_str()) != 0) state.SkipWithError("curl or unzip failed");
-    state.PauseTiming();
-    std::filesystem::remove(file);
-    state.ResumeTiming();
-  }
+  CurlFileAndMinizip(w);  // warm-up, as on the other side
+  for (auto _ : state)
+    if (!CurlFileAndMinizip(w)) state.SkipWithError("download or unpacking failed");
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * w.archiveSize));
 }
 
-void BM_PackageZipReadMember(benchmark::State& state) {
-  World& w = world();
-  for (auto _ : state) {
-    Vorn::Zip zip(w.win + u"\\src.ezp");
-    Vorn::ByteBuffer bytes;
-    if (!zip.load() || !zip.ReadMember(u"big.bin", bytes)) state.SkipWithError("read failed");
-    benchmark::DoNotOptimize(bytes.data());
-  }
-}
-
-void BM_MinizipStreamMember(benchmark::State& state) {
-  World& w = world();
-  std::vector<char> buf(1 << 20);
-  for (auto _ : state) {
-    unzFile z = unzOpen64(w.archivePath.c_str());
-    size_t total = 0;
-    int n = 0;
-    if (!z || unzLocateFile(z, "big.bin", 2) != UNZ_OK || unzOpenCurrentFile(z) != UNZ_OK) {
-      state.SkipWithError("open failed");
-      break;
-    }
-    while ((n = unzReadCurrentFile(z, buf.data(), static_cast<unsigned>(buf.size()))) > 0) total += n;
-    if (n < 0 || unzCloseCurrentFile(z) != UNZ_OK) state.SkipWithError("read failed");
-    unzClose(z);
-    benchmark::DoNotOptimize(total);
-  }
-}
-
 BENCHMARK(BM_DownloadQueueMerge)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(8);
-BENCHMARK(BM_CurlAndUnzip)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(8);
-BENCHMARK(BM_PackageZipReadMember)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(4);
-BENCHMARK(BM_MinizipStreamMember)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(4);
+BENCHMARK(BM_CurlFileAndMinizip)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(8);
 
 }  // namespace
 

@@ -1,7 +1,9 @@
-// Delivering 1,000,000 queued named events to one listener, beside pushing and popping
-// the same strings through a plain std::deque in the same run. The heap keeps the memory
-// it has mapped and each side warms up first, so neither pays for page faults that the
-// other does not (otherwise whichever runs first pays for mapping ~100 MB).
+// Delivering 1,000,000 queued named events to one listener, beside the comparator: pushing
+// and popping the same strings through a plain std::deque in the same run. The heap keeps
+// the memory it has mapped and each side runs one untimed round first, so neither pays for
+// page faults that the other does not (otherwise whichever runs first pays for mapping
+// ~100 MB).
+// scripts/bench compares: BM_QueuedEventDelivery against BM_PlainDequeOfTheSameStrings
 #include <benchmark/benchmark.h>
 #include <malloc.h>
 
@@ -47,14 +49,16 @@ void BM_QueuedEventDelivery(benchmark::State& state) {
   Sink sink;
   // One listener registered for every name posted.
   for (const auto& n : t.names) manager.Register(n, &sink);
-  for (auto _ : state) {
+  auto round = [&] {
     for (int i = 0; i < kEvents; ++i) manager.Post(t.names[i % 10], t.args[i % 10], false);
     manager.DispatchQueued();
-  }
+  };
+  round();  // warm-up
+  for (auto _ : state) round();
   benchmark::DoNotOptimize(sink.total);
   state.SetItemsProcessed(state.iterations() * kEvents);
 }
-BENCHMARK(BM_QueuedEventDelivery)->Unit(benchmark::kMillisecond)->MinWarmUpTime(0.5);
+BENCHMARK(BM_QueuedEventDelivery)->Unit(benchmark::kMillisecond);
 
 void BM_PlainDequeOfTheSameStrings(benchmark::State& state) {
   const Texts& t = GetTexts();
@@ -63,18 +67,20 @@ void BM_PlainDequeOfTheSameStrings(benchmark::State& state) {
   };
   std::deque<Item> queue;
   size_t total = 0;
-  for (auto _ : state) {
+  auto round = [&] {
     for (int i = 0; i < kEvents; ++i) queue.push_back(Item{t.names[i % 10], t.args[i % 10]});
     while (!queue.empty()) {
       Item it = std::move(queue.front());
       queue.pop_front();
       total += it.name.size() + it.arg.size();
     }
-  }
+  };
+  round();  // warm-up
+  for (auto _ : state) round();
   benchmark::DoNotOptimize(total);
   state.SetItemsProcessed(state.iterations() * kEvents);
 }
-BENCHMARK(BM_PlainDequeOfTheSameStrings)->Unit(benchmark::kMillisecond)->MinWarmUpTime(0.5);
+BENCHMARK(BM_PlainDequeOfTheSameStrings)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

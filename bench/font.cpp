@@ -1,6 +1,7 @@
 // Glyph font cost per character: rasterising with the real font the first time, the
 // cached look-up, and drawing a page of cached text (one sprite per character, as labels
 // do) side by side with drawing the same number of 16 x 16 sprites in the same frame size.
+// scripts/bench compares: BM_TextFrame against BM_Sprite16Frame
 #include <benchmark/benchmark.h>
 
 #include <chrono>

@@ -1,6 +1,8 @@
 // Sprites per second and full-screen clears at 1024 x 768 X8R8G8B8: the software device
 // (sprite state: alpha blending, alpha test, 16-bit depth) against SDL2's software
 // renderer drawing the same 64 x 64 alpha-blended quads at the same places.
+// scripts/bench compares: BM_DeviceSprites against BM_SdlSprites
+// scripts/bench compares: BM_DeviceClear against BM_SdlRenderClear
 #include <SDL2/SDL.h>
 #include <benchmark/benchmark.h>
 

@@ -1,8 +1,10 @@
 // Network client throughput on loopback. The test game server writes the same framed bytes
 // (64-byte payloads, scrambled with the default key) to two readers: the client's connection
-// (reactor thread reads and unscrambles, OOLogic queues, the main-thread pump dispatches to a
-// receiver) and a plain blocking socket reader that reads each header and payload. The
-// scrambler is measured alone over a large buffer.
+// (reactor thread reads, frames and unscrambles, OOLogic queues, the main-thread pump
+// dispatches to a receiver) and the comparator, a plain buffered socket reader on the
+// benchmark thread that reads what the socket has, frames each message and unscrambles its
+// payload in place. The scrambler is measured alone over a large buffer.
+// scripts/bench compares: BM_ReactorToReceiver against BM_BufferedSocketReader
 #include <benchmark/benchmark.h>
 
 #include <arpa/inet.h>
@@ -25,7 +27,7 @@
 
 namespace {
 
-constexpr int kBatch = 20000;
+constexpr int kBatch = 100000;
 constexpr size_t kPayload = 64;
 constexpr uint16_t kCommand = 255;
 
@@ -69,7 +71,7 @@ void BM_ReactorToReceiver(benchmark::State& state) {
     return;
   }
   server.WaitForClient();
-  for (auto _ : state) {
+  auto batch = [&] {
     long target = counter.count + kBatch;
     std::thread writer([&] { server.SendRaw(Batch()); });
     // The pump runs once per idle pass of the main loop; between passes the main thread
@@ -79,24 +81,16 @@ void BM_ReactorToReceiver(benchmark::State& state) {
       if (counter.count < target) std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     writer.join();
-  }
+  };
+  batch();  // warm-up: the heap's and the socket's first use is not measured
+  for (auto _ : state) batch();
   state.SetItemsProcessed(state.iterations() * kBatch);
   handler.DisconnectQuietly();
   reactorThread.Stop();
 }
 BENCHMARK(BM_ReactorToReceiver)->UseRealTime()->Unit(benchmark::kMillisecond);
 
-bool ReadExactly(int fd, char* into, size_t n) {
-  size_t got = 0;
-  while (got < n) {
-    ssize_t r = ::recv(fd, into + got, n - got, 0);
-    if (r <= 0) return false;
-    got += static_cast<size_t>(r);
-  }
-  return true;
-}
-
-void BM_PlainSocketReader(benchmark::State& state) {
+void BM_BufferedSocketReader(benchmark::State& state) {
   cvn::testserver::TestServer server;
   server.Start();
   int fd = ::socket(AF_INET, SOCK_STREAM, 0);
@@ -109,26 +103,47 @@ void BM_PlainSocketReader(benchmark::State& state) {
     return;
   }
   server.WaitForClient();
-  std::vector<char> payload(1 << 16);
+  std::vector<char> buffer(1 << 16);
+  size_t begin = 0, end = 0;
   long count = 0;
-  for (auto _ : state) {
+  size_t bytes = 0;
+  bool failed = false;
+  auto batch = [&] {
     std::thread writer([&] { server.SendRaw(Batch()); });
-    for (int i = 0; i < kBatch; ++i) {
-      ServerMessageHeader h;
-      if (!ReadExactly(fd, reinterpret_cast<char*>(&h), sizeof h) ||
-          !ReadExactly(fd, payload.data(), h.length)) {
-        state.SkipWithError("read failed");
+    long target = count + kBatch;
+    while (!failed && count < target) {
+      if (begin > 0) {
+        std::memmove(buffer.data(), buffer.data() + begin, end - begin);
+        end -= begin;
+        begin = 0;
+      }
+      ssize_t r = ::recv(fd, buffer.data() + end, buffer.size() - end, 0);
+      if (r <= 0) {
+        failed = true;
         break;
       }
-      ++count;
+      end += static_cast<size_t>(r);
+      while (end - begin >= sizeof(ServerMessageHeader)) {
+        ServerMessageHeader h;
+        std::memcpy(&h, buffer.data() + begin, sizeof h);
+        if (end - begin < sizeof h + h.length) break;
+        auto* payload = reinterpret_cast<uint8_t*>(buffer.data() + begin + sizeof h);
+        ScrambleRange(cvn::kDefaultScramblerKey, payload, h.length);
+        bytes += h.length;
+        ++count;
+        begin += sizeof h + h.length;
+      }
     }
     writer.join();
-  }
-  benchmark::DoNotOptimize(count);
+  };
+  batch();  // warm-up, as on the other side
+  for (auto _ : state) batch();
+  if (failed) state.SkipWithError("read failed");
+  benchmark::DoNotOptimize(bytes);
   state.SetItemsProcessed(state.iterations() * kBatch);
   ::close(fd);
 }
-BENCHMARK(BM_PlainSocketReader)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BufferedSocketReader)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 void BM_Scrambler(benchmark::State& state) {
   std::vector<uint8_t> data(static_cast<size_t>(state.range(0)));

@@ -1,13 +1,19 @@
 // Benchmark of the package file system. At start it writes, in a temporary folder, a
 // package of 10,000 small files (64 B to 8 KiB) and one file of 64 MiB, and the same files
-// as loose files. Measured: mounting the package, reading the large file and every small
-// file through zPak::GetFileAsStream, and reading the same bytes from the loose files.
+// as loose files, and packages of 1,000, 10,000 and 100,000 tiny files. Measured: mounting
+// the packages (no comparator: 100,000 entries must mount in at most 50 ms), reading the
+// large file and every small file through zPak::GetFileAsStream, and reading the same
+// bytes from the loose files.
+// scripts/bench compares: BM_LargeFile_Package against BM_LargeFile_Loose
+// scripts/bench compares: BM_AllSmallFiles_Package against BM_AllSmallFiles_Loose
 #include <benchmark/benchmark.h>
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -88,15 +94,37 @@ bool ReadLoose(const std::string& path, ByteBuffer& out) {
   return ok;
 }
 
-void BM_Mount10000(benchmark::State& state) {
+// A package of `count` tiny files for the mount benchmark, written once per count.
+std::u16string MountPackage(int count) {
+  static std::map<int, std::u16string> made;
+  auto it = made.find(count);
+  if (it != made.end()) return it->second;
   World& w = world();
+  std::vector<mkdata::PackageFile> files;
+  for (int i = 0; i < count; ++i) {
+    std::string name = "\\Data" + std::to_string(i % 100) + "\\file" + std::to_string(i) + ".bin";
+    files.push_back({name, ByteBuffer(16, static_cast<uint8_t>(i))});
+  }
+  std::sort(files.begin(), files.end(), [](const auto& a, const auto& b) { return a.name < b.name; });
+  const std::string base = w.host + "/mount" + std::to_string(count);
+  if (!mkdata::WritePackage(base, files)) std::abort();
+  return made[count] = plat::utf8ToUtf16("Z:" + base);
+}
+
+void BM_Mount(benchmark::State& state) {
+  const std::u16string base = MountPackage(static_cast<int>(state.range(0)));
+  {
+    Vorn::zPak warm;  // the page cache
+    warm.Open(base);
+  }
   for (auto _ : state) {
     Vorn::zPak pak;
-    if (!pak.Open(w.Base())) state.SkipWithError("mount failed");
-    benchmark::DoNotOptimize(pak.ListFiles().size());
+    if (!pak.Open(base)) state.SkipWithError("mount failed");
+    benchmark::DoNotOptimize(pak.GetState("\\Data0\\file0.bin"));
   }
+  state.SetItemsProcessed(state.iterations() * state.range(0));
 }
-BENCHMARK(BM_Mount10000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Mount)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 
 void BM_LargeFile_Package(benchmark::State& state) {
   World& w = world();

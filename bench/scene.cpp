@@ -2,6 +2,7 @@
 // the scene manager, side by side with the same quads drawn straight on the device (same
 // buffers, matrices and texture). The difference is the scene's own overhead: tree walk,
 // priority order, per-sprite state. Also the time of one pointer-over test.
+// scripts/bench compares: BM_SceneFrame against BM_DirectQuads
 #include <benchmark/benchmark.h>
 
 #include <chrono>

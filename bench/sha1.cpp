@@ -1,5 +1,6 @@
 // Throughput of FileSha1 on a 64 MiB file against the system's sha1sum on the same file
 // in the same run. Both read the file from the page cache after the first pass.
+// scripts/bench compares: BM_FileSha1 against BM_Sha1sum
 #include <benchmark/benchmark.h>
 
 #include <stdlib.h>

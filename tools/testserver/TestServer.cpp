@@ -248,24 +248,26 @@ void TestServer::ReadClient() {
     if (clientFd_ < 0) return;
     got = ::recv(clientFd_, buf, sizeof buf, MSG_DONTWAIT);
     if (got < 0 && (errno == EAGAIN || errno == EINTR)) return;
+    if (got > 0) rx_.append(buf, static_cast<size_t>(got));
   }
   if (got <= 0) {
     DropClient(false);
     return;
   }
-  std::vector<Message> decoded;
-  {
-    std::lock_guard lock(mutex_);
-    rx_.append(buf, static_cast<size_t>(got));
-    // Client frames: a 4-byte header and the payload, each scrambled from key position 0.
-    // The key switches to the session key after command 10 has been read.
-    while (rx_.size() >= sizeof(MessageHeader)) {
+  // Client frames: a 4-byte header and the payload, each scrambled from key position 0.
+  // One message at a time is decoded and handled, so that what answers a message goes out
+  // with the key in force when it arrived, however many came in one read: the key switches
+  // to the session key once command 10 has been read, before command 10 is answered.
+  for (;;) {
+    Message m;
+    {
+      std::lock_guard lock(mutex_);
+      if (rx_.size() < sizeof(MessageHeader)) return;
       std::string header = rx_.substr(0, sizeof(MessageHeader));
       Scramble(key_, header, 0, header.size());
       MessageHeader h;
       std::memcpy(&h, header.data(), sizeof h);
-      if (rx_.size() < sizeof h + h.length) break;
-      Message m;
+      if (rx_.size() < sizeof h + h.length) return;
       m.fromClient = true;
       m.command = h.command;
       m.length = h.length;
@@ -283,10 +285,9 @@ void TestServer::ReadClient() {
           sessionKey_ = true;
         }
       }
-      decoded.push_back(std::move(m));
     }
+    HandleClientMessage(std::move(m));
   }
-  for (auto& m : decoded) HandleClientMessage(std::move(m));
 }
 
 void TestServer::HandleClientMessage(Message m) {

@@ -36,12 +36,18 @@ class RawClient {
   ~RawClient() { ::close(fd_); }
   bool connected() const { return connected_; }
 
-  void Send(uint16_t command, std::string payload, const uint8_t (&key)[8]) {
+  // One client frame: header and payload each scrambled from key position 0.
+  static std::string Frame(uint16_t command, std::string payload, const uint8_t (&key)[8]) {
     MessageHeader h{command, static_cast<uint16_t>(payload.size())};
     std::string bytes(reinterpret_cast<char*>(&h), 4);
     ScrambleRange(key, reinterpret_cast<uint8_t*>(bytes.data()), 4);
     ScrambleRange(key, reinterpret_cast<uint8_t*>(payload.data()), payload.size());
-    bytes += payload;
+    return bytes + payload;
+  }
+  void Send(uint16_t command, std::string payload, const uint8_t (&key)[8]) {
+    SendRaw(Frame(command, std::move(payload), key));
+  }
+  void SendRaw(const std::string& bytes) {
     ASSERT_EQ(::send(fd_, bytes.data(), bytes.size(), 0), static_cast<ssize_t>(bytes.size()));
   }
   // Reads exactly n bytes; false on end, error or time-out.
@@ -187,6 +193,36 @@ TEST(TestServer, EchoByteByByteAndTheEndsOfAConnection) {
   int err = -1;
   EXPECT_FALSE(second.Read(1, p, &err));
   EXPECT_EQ(err, ECONNRESET);
+}
+
+// Messages that arrive in one read with the login are answered as if they had come alone:
+// those before command 10 under the default key, command 10 and those after it under the
+// session key.
+TEST(TestServer, EchoSwitchesTheKeyAtTheLoginEvenWithinOneRead) {
+  TestServer s;
+  ASSERT_TRUE(s.SetScenario("echo"));
+  ASSERT_TRUE(s.Start());
+  RawClient c(s);
+  ASSERT_TRUE(c.connected());
+  uint8_t session[8];
+  cvn::DeriveSessionKey("tester", "tester", session);
+  const uint8_t(&sk)[8] = *reinterpret_cast<const uint8_t(*)[8]>(session);
+  const uint8_t(&dk)[8] = cvn::kDefaultScramblerKey;
+  c.SendRaw(RawClient::Frame(cmd::kKeepAlive, "before", dk) +
+            RawClient::Frame(cmd::kNotice, "also before", dk) +
+            RawClient::Frame(cmd::kLogin, LoginBody("tester"), dk) +
+            RawClient::Frame(cmd::kKeepAlive, "after", sk));
+  ServerMessageHeader h;
+  std::string p;
+  ASSERT_TRUE(c.ReadMessage(h, p, dk));
+  EXPECT_EQ(p, "before");
+  ASSERT_TRUE(c.ReadMessage(h, p, dk));
+  EXPECT_EQ(p, "also before");
+  ASSERT_TRUE(c.ReadMessage(h, p, sk));
+  EXPECT_EQ(h.command, cmd::kLogin);
+  EXPECT_EQ(p, LoginBody("tester"));
+  ASSERT_TRUE(c.ReadMessage(h, p, sk));
+  EXPECT_EQ(p, "after");
 }
 
 TEST(TestServer, LoginScenariosAnswerTheRequestAsTheirNamesSay) {

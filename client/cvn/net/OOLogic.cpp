@@ -34,6 +34,7 @@ OOLogic::OOLogic() {
 
 OOLogic::~OOLogic() {
   GetFrameCallbacks().Remove(this);
+  for (Entry& e : taken_) e.block->release();
   for (Entry& e : queue_) e.block->release();
 }
 
@@ -65,13 +66,15 @@ int OOLogic::OnConnected() {
 
 bool OOLogic::ProcessQueue() {
   for (;;) {
-    Entry entry;
-    {
+    if (taken_.empty()) {
+      // Everything queued so far is taken under one lock, so that the reactor thread,
+      // which appends meanwhile, and this thread seldom wait for each other.
       ACE_GUARD_RETURN(ACE_Recursive_Thread_Mutex, guard, queueLock_, true);
       if (queue_.empty()) break;
-      entry = queue_.front();
-      queue_.pop_front();
+      taken_.swap(queue_);
     }
+    Entry entry = taken_.front();
+    taken_.pop_front();
     // Receivers run without the lock, so the reactor thread never waits on one.
     if (entry.header.command == 0 && entry.header.length == kConnectionClosedLength) {
       if (defaultHandler_) defaultHandler_->OnConnectionClosed(entry.block);
@@ -88,14 +91,17 @@ void OOLogic::DispatchCommand(uint16_t code) {
   ACE_GUARD(ACE_Recursive_Thread_Mutex, guard, queueLock_);
   auto handler = handlers_.find(code);
   if (handler == handlers_.end()) return;
-  for (auto it = queue_.begin(); it != queue_.end(); ++it) {
-    if (it->header.command != code) continue;
-    // Taken out of the queue before the receiver runs: it may queue or dispatch again.
-    Entry entry = *it;
-    queue_.erase(it);
-    handler->second->OnCommand(entry.header.command, entry.block);
-    entry.block->release();
-    return;
+  // The entries taken for delivery are older than those still queued.
+  for (std::deque<Entry>* queue : {&taken_, &queue_}) {
+    for (auto it = queue->begin(); it != queue->end(); ++it) {
+      if (it->header.command != code) continue;
+      // Taken out of the queue before the receiver runs: it may queue or dispatch again.
+      Entry entry = *it;
+      queue->erase(it);
+      handler->second->OnCommand(entry.header.command, entry.block);
+      entry.block->release();
+      return;
+    }
   }
 }
 
@@ -114,7 +120,7 @@ void OOLogic::ClearDefaultHandler() {
 
 size_t OOLogic::QueuedCount() {
   ACE_GUARD_RETURN(ACE_Recursive_Thread_Mutex, guard, queueLock_, 0);
-  return queue_.size();
+  return taken_.size() + queue_.size();
 }
 
 OOLogic& GetOOLogic() {

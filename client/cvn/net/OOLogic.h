@@ -70,6 +70,8 @@ class OOLogic : public LogicBase {
   std::map<uint16_t, CmdDispatch*> handlers_;
   CmdDispatch* defaultHandler_ = nullptr;
   std::deque<Entry> queue_;
+  // Entries taken off the queue for delivery, oldest first; main thread only.
+  std::deque<Entry> taken_;
   ACE_Recursive_Thread_Mutex queueLock_;
 };
 

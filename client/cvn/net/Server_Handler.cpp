@@ -16,6 +16,7 @@
 #include <map>
 #include <string>
 
+#include "client/cvn/net/BlockAllocator.h"
 #include "client/cvn/net/NetLog.h"
 #include "client/cvn/net/PacketCipher.h"
 #include "include/common/CommandCodes.h"
@@ -30,10 +31,8 @@ std::u16string Widen(const std::string& s) {
   return std::u16string(s.begin(), s.end());
 }
 
-// ACE_Message_Block deleter for the paths that give a block up.
-void Release(ACE_Message_Block* block) {
-  if (block) block->release();
-}
+// The act of the stall timer, which tells it from the receiver's timers.
+const char kStallTimer = 0;
 
 }  // namespace
 
@@ -75,21 +74,19 @@ int Server_Handler::open(void* arg) {
     std::lock_guard lock(endLock_);
     int size = kSocketSendBuffer;
     peer().set_option(SOL_SOCKET, SO_SNDBUF, &size, sizeof size);
-    // Reads of a begun message give up after the stall time instead of blocking for ever.
-    timeval stall = stall_;
-    peer().set_option(SOL_SOCKET, SO_RCVTIMEO, &stall, sizeof stall);
     busy_ = false;
     quiet_ = false;
     readError_ = 0;
-    pendingError_ = 0;
-    headerSeen_ = false;
+    ResetReadBuffer();
     msg_queue()->high_water_mark(kSendQueueWaterMark);
     msg_queue()->low_water_mark(kSendQueueWaterMark);
     msg_queue()->flush();
     msg_queue()->activate();
     receiver_->connection_ = this;
     receiver_->connected_ = true;
+    reading_ = true;
     if (reactor()->register_handler(this, ACE_Event_Handler::READ_MASK) == -1) {
+      reading_ = false;
       receiver_->connected_ = false;
       msg_queue()->deactivate();
       return -1;
@@ -100,103 +97,119 @@ int Server_Handler::open(void* arg) {
   return activate(THR_NEW_LWP | THR_JOINABLE, 1);
 }
 
-bool Server_Handler::ReadExactly(char* into, size_t n) {
-  size_t got = 0;
-  while (got < n) {
-    ssize_t r = peer().recv(into + got, n - got);
-    if (r > 0) {
-      got += static_cast<size_t>(r);
-      continue;
-    }
-    if (r == 0) {
-      errno = 0;  // the peer closed: no socket error
-      return false;
-    }
-    if (errno == EINTR) continue;
-    if (errno == EAGAIN || errno == EWOULDBLOCK) errno = ETIMEDOUT;  // the message stalled
-    return false;
-  }
-  return true;
-}
-
-int Server_Handler::ReadFailed(ACE_Message_Block* block) {
-  readError_ = errno;
+int Server_Handler::ReadFailed(int error) {
+  readError_ = error;
   NetLogError(u"Close Socket: Recv");
-  Release(block);
   busy_ = false;
   return -1;
+}
+
+void Server_Handler::ResetReadBuffer() {
+  if (inSize_ != kReadChunk) {
+    in_ = std::make_unique_for_overwrite<char[]>(kReadChunk);
+    inSize_ = kReadChunk;
+  }
+  inBegin_ = inEnd_ = 0;
+}
+
+void Server_Handler::MakeRoom(size_t need) {
+  const size_t have = inEnd_ - inBegin_;
+  if (inSize_ - inEnd_ >= need) return;
+  if (inSize_ - have >= need) {
+    std::memmove(in_.get(), in_.get() + inBegin_, have);
+  } else {
+    size_t size = std::max(have + need, kReadChunk);
+    auto bigger = std::make_unique_for_overwrite<char[]>(size);
+    std::memcpy(bigger.get(), in_.get() + inBegin_, have);
+    in_ = std::move(bigger);
+    inSize_ = size;
+  }
+  inBegin_ = 0;
+  inEnd_ = have;
 }
 
 int Server_Handler::handle_input(ACE_HANDLE) {
   if (busy_) return 0;
   busy_ = true;
+  // Room for what the socket may hold, and for the whole of a begun message whose header
+  // is here (its length was checked when the header arrived).
+  size_t want = kReadChunk;
+  const size_t have = inEnd_ - inBegin_;
+  if (have >= sizeof(ServerMessageHeader)) {
+    ServerMessageHeader header;
+    std::memcpy(&header, in_.get() + inBegin_, sizeof header);
+    const size_t frame = sizeof header + size_t{header.length};
+    want = std::max(want, frame - have);
+  }
+  MakeRoom(want);
+  // One read of whatever has arrived; the handler never waits for the rest of a message.
+  const size_t room = inSize_ - inEnd_;
   errno = 0;
-  if (pendingError_ != 0) {
-    // The look-ahead of the last call met a socket error (which the system reports once).
-    errno = pendingError_;
-    pendingError_ = 0;
-    return ReadFailed(nullptr);
+  ssize_t got = peer().recv(in_.get() + inEnd_, room, MSG_DONTWAIT);
+  if (got == 0) return ReadFailed(0);  // the peer closed: no socket error
+  if (got < 0) {
+    if (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR) {
+      busy_ = false;
+      return 0;
+    }
+    return ReadFailed(errno);
   }
-  // One message per call, read exactly: nothing past its end leaves the socket. When its
-  // header is already there (seen without taking it), header and payload are taken in one
-  // read; otherwise the header is read first, then the payload.
-  char head[sizeof(ServerMessageHeader)];
-  bool headerWaiting = headerSeen_;
-  if (headerWaiting) {
-    std::memcpy(head, nextHead_, sizeof head);
+  inEnd_ += static_cast<size_t>(got);
+  if (!FrameMessages()) return ReadFailed(errno);
+  if (inBegin_ == inEnd_) {
+    // Nothing begun: a buffer grown for a long message is given back.
+    if (inSize_ > kReadChunk)
+      ResetReadBuffer();
+    else
+      inBegin_ = inEnd_ = 0;
   } else {
-    ssize_t seen = peer().recv(head, sizeof head, MSG_PEEK | MSG_DONTWAIT);
-    if (seen < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR) return ReadFailed(nullptr);
-    headerWaiting = seen == static_cast<ssize_t>(sizeof head);
+    lastArrival_ = std::chrono::steady_clock::now();
+    WatchStall();
   }
-  headerSeen_ = false;
+  busy_ = false;
   errno = 0;
-  if (!headerWaiting && !ReadExactly(head, sizeof head)) return ReadFailed(nullptr);
-  ServerMessageHeader header;
-  std::memcpy(&header, head, sizeof header);
+  // A read that filled the room may have left more in the socket: a positive result has
+  // the reactor call again at once.
+  return static_cast<size_t>(got) == room ? 1 : 0;
+}
 
-  // The announced length is the only size information; past the limit, or when no block of
-  // that size can be had, the message is not read and the connection ends.
-  if (header.length > kMaxServerPayload) {
-    errno = EMSGSIZE;
-    return ReadFailed(nullptr);
+bool Server_Handler::FrameMessages() {
+  while (inEnd_ - inBegin_ >= sizeof(ServerMessageHeader)) {
+    char* frame = in_.get() + inBegin_;
+    ServerMessageHeader header;
+    std::memcpy(&header, frame, sizeof header);
+    // The announced length is the only size information; past the limit the message is not
+    // read and the connection ends.
+    if (header.length > kMaxServerPayload) {
+      errno = EMSGSIZE;
+      return false;
+    }
+    const size_t size = sizeof header + size_t{header.length};
+    if (inEnd_ - inBegin_ < size) break;
+    if (!Deliver(frame, header)) {
+      errno = ENOMEM;
+      return false;
+    }
+    inBegin_ += size;
   }
-  ACE_Message_Block* block = nullptr;
-  ACE_NEW_NORETURN(block, ACE_Message_Block(sizeof head + size_t{header.length}));
-  if (!block || !block->base()) {
-    if (block) block->release();
-    errno = ENOMEM;
-    return ReadFailed(nullptr);
-  }
-  if (headerWaiting) {
-    if (!ReadExactly(block->wr_ptr(), sizeof head + header.length)) return ReadFailed(block);
-    block->wr_ptr(sizeof head + header.length);
-  } else {
-    WriteBytes(*block, head, sizeof head);
-    if (header.length > 0 && !ReadExactly(block->wr_ptr(), header.length)) return ReadFailed(block);
-    block->wr_ptr(header.length);
-  }
-  block->rd_ptr(sizeof head);
+  return true;
+}
 
-  if (header.command != cmd::kPacked) GetPacketCipher().Decipher(block->rd_ptr(), block->length());
+bool Server_Handler::Deliver(char* frame, const ServerMessageHeader& header) {
+  const size_t size = sizeof header + size_t{header.length};
+  ACE_Message_Block* block = MakeReceivedBlock(size);
+  if (!block) return false;
+  // Unscrambled where it was read (bytes still in the cache), then copied once.
+  if (header.command != cmd::kPacked) GetPacketCipher().Decipher(frame + sizeof header, header.length);
+  std::memcpy(block->wr_ptr(), frame, size);
+  block->wr_ptr(size);
+  block->rd_ptr(sizeof header);
   if (header.command == cmd::kPacked || header.command == cmd::kPackedScrambled) {
     DeliverPacked(header, block);
   } else {
     receiver_->Receive(header, block);
   }
-  busy_ = false;
-  // When the next header has already arrived, a positive result has the reactor call again
-  // at once instead of waiting for readiness first. A socket error met here is kept for
-  // that call.
-  ssize_t seen = peer().recv(nextHead_, sizeof nextHead_, MSG_PEEK | MSG_DONTWAIT);
-  if (seen < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR) {
-    pendingError_ = errno;
-    errno = 0;
-    return 1;
-  }
-  errno = 0;
-  headerSeen_ = seen == static_cast<ssize_t>(sizeof nextHead_);
-  return headerSeen_ ? 1 : 0;
+  return true;
 }
 
 void Server_Handler::DeliverPacked(const ServerMessageHeader& outer, ACE_Message_Block* block) {
@@ -215,20 +228,54 @@ void Server_Handler::DeliverPacked(const ServerMessageHeader& outer, ACE_Message
                 Widen(std::to_string(packedLength)));
     return;
   }
-  auto* message = new ACE_Message_Block(unpacked.size());
+  ACE_Message_Block* message = MakeReceivedBlock(unpacked.size());
+  if (!message) {
+    NetLogError(u"Unpack Error: " + Widen(std::to_string(outer.command)) + u", " +
+                Widen(std::to_string(packedLength)));
+    return;
+  }
   WriteBytes(*message, unpacked.data(), unpacked.size());
   ReadFixedRecord(inner, *message);
   receiver_->Receive(inner, message);
 }
 
-int Server_Handler::handle_timeout(const ACE_Time_Value& now, const void*) {
-  return receiver_->OnTimer(now);
+void Server_Handler::WatchStall() {
+  if (stallTimer_ != -1) return;
+  stallTimer_ = reactor()->schedule_timer(this, &kStallTimer, stall_);
+}
+
+void Server_Handler::CancelStallTimer() {
+  // Under the reactor's lock no timer is being dispatched, so the id is the pending one.
+  ACE_Guard<ACE_Lock> guard(reactor()->lock());
+  long id = stallTimer_.exchange(-1);
+  if (id != -1) reactor()->cancel_timer(id);
+}
+
+int Server_Handler::handle_timeout(const ACE_Time_Value& now, const void* act) {
+  if (act != &kStallTimer) return receiver_->OnTimer(now);
+  stallTimer_ = -1;
+  if (!reading_ || inBegin_ == inEnd_) return 0;
+  // The timer was set when the message began; bytes that came since move the deadline.
+  auto quiet =
+      std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - lastArrival_);
+  ACE_Time_Value passed(static_cast<time_t>(quiet.count() / 1000000),
+                        static_cast<suseconds_t>(quiet.count() % 1000000));
+  if (passed < stall_) {
+    stallTimer_ = reactor()->schedule_timer(this, &kStallTimer, stall_ - passed);
+    return 0;
+  }
+  // The message stalled: the connection ends as after a failed read.
+  ReadFailed(ETIMEDOUT);
+  reactor()->remove_handler(this, ACE_Event_Handler::READ_MASK);
+  return 0;
 }
 
 int Server_Handler::handle_close(ACE_HANDLE handle, ACE_Reactor_Mask) {
   // Held throughout, so that a connect or disconnect on the main thread waits for the whole
   // close, the receiver's notice included.
   std::lock_guard lock(endLock_);
+  reading_ = false;
+  CancelStallTimer();
   // The send queue is shut before the receiver hears of the close, so that from then on a
   // send fails at once.
   EndConnection();
@@ -253,6 +300,7 @@ int Server_Handler::handle_close(ACE_HANDLE handle, ACE_Reactor_Mask) {
 
 void Server_Handler::Disconnect(bool notify) {
   quiet_ = !notify;
+  reading_ = false;
   ACE_HANDLE handle;
   {
     // A shutdown wakes a reader blocked inside a message and a writer blocked on a full
@@ -266,6 +314,7 @@ void Server_Handler::Disconnect(bool notify) {
     if (!notify) mask |= ACE_Event_Handler::DONT_CALL;
     reactor()->remove_handler(handle, mask);
   }
+  CancelStallTimer();
   receiver_->connected_ = false;
   EndConnection();
 }

@@ -11,6 +11,7 @@
 #include <ace/Synch_Traits.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -29,8 +30,11 @@ inline constexpr uint16_t kDefaultGameServerPort = 15525;
 // The largest payload accepted from the server; a longer announced length ends the
 // connection like a failed read.
 inline constexpr uint32_t kMaxServerPayload = 16 * 1024 * 1024;
-// How long the rest of a message may keep the reader waiting once the message has begun.
+// How long the rest of a begun message may keep the connection waiting without a byte
+// arriving; then the connection ends like a failed read.
 inline constexpr int kMessageStallSeconds = 30;
+// What one read asks the socket for, at least (the read buffer grows for longer messages).
+inline constexpr size_t kReadChunk = 64 * 1024;
 // How often a send into a closed connection is tried before the block is given up.
 inline constexpr int kSendRetries = 3;
 
@@ -71,12 +75,21 @@ class Server_Handler : public ACE_Svc_Handler<ACE_SOCK_Stream, ACE_MT_SYNCH> {
   void SetMessageStallTimeout(const ACE_Time_Value& timeout) { stall_ = timeout; }
 
  private:
-  // Reads exactly n bytes; false on end of stream, error or a stall.
-  bool ReadExactly(char* into, size_t n);
+  int ReadFailed(int error);
+  // Hands every whole message in the read buffer to the receiver, in order; false (with
+  // errno set) when a header announces more than the connection accepts.
+  bool FrameMessages();
+  // Hands one whole message on; false when no block for it can be had.
+  bool Deliver(char* frame, const ServerMessageHeader& header);
   static void Scramble(ACE_Message_Block* block);
   int Queue(ACE_Message_Block* block, ACE_Time_Value* timeout);
-  int ReadFailed(ACE_Message_Block* block);
   void DeliverPacked(const ServerMessageHeader& outer, ACE_Message_Block* block);
+  // Room for at least `need` more bytes after the buffered ones.
+  void MakeRoom(size_t need);
+  void ResetReadBuffer();
+  // Starts the stall timer when a begun message waits for more bytes and none runs.
+  void WatchStall();
+  void CancelStallTimer();
   // Stops the send thread and closes the socket once the handler left the reactor.
   void EndConnection();
 
@@ -85,11 +98,17 @@ class Server_Handler : public ACE_Svc_Handler<ACE_SOCK_Stream, ACE_MT_SYNCH> {
   void* openArg_ = nullptr;
   std::unique_ptr<Connector> connector_;
 
-  std::atomic<bool> quiet_{false};  // a quiet disconnect is under way: no closing notice
-  int readError_ = 0;               // the error of the failed read, for handle_close
-  int pendingError_ = 0;            // a socket error seen while looking ahead, for the next call
-  bool headerSeen_ = false;         // the next header has arrived (still unread in the socket)
-  char nextHead_[sizeof(ServerMessageHeader)] = {};
+  std::atomic<bool> quiet_{false};    // a quiet disconnect is under way: no closing notice
+  std::atomic<bool> reading_{false};  // the input path is registered for this connection
+  int readError_ = 0;                 // the error of the failed read, for handle_close
+
+  // Received bytes not yet handed on: [inBegin_, inEnd_) of a buffer of inSize_ bytes.
+  // Whole messages are framed at every wake-up; a begun one stays here until the rest
+  // arrives. Reactor thread only (and open, before the handler is registered).
+  std::unique_ptr<char[]> in_;
+  size_t inSize_ = 0, inBegin_ = 0, inEnd_ = 0;
+  std::chrono::steady_clock::time_point lastArrival_;  // when the last bytes came in
+  std::atomic<long> stallTimer_{-1};                   // the stall timer's id, -1 when none
   ACE_Time_Value stall_{kMessageStallSeconds};
   std::recursive_mutex endLock_;  // guards opening and ending the connection
 };

@@ -2,10 +2,15 @@
 // directions, keys, packed messages, closing, reconnecting and hostile servers.
 #include <gtest/gtest.h>
 
+#include <sys/socket.h>
+#include <unistd.h>
 #include <cstring>
 #include <functional>
 #include <thread>
 
+#include <ace/Thread_Manager.h>
+
+#include "client/cvn/net/OOLogic.h"
 #include "client/cvn/net/PacketCipher.h"
 #include "client/cvn/net/Server_Handler.h"
 #include "client/cvn/net/testing/NetTestSupport.h"
@@ -174,6 +179,9 @@ TEST_F(Connection, BadPackedMessageIsDroppedAndTheNextOneIsRead) {
   server_->SendPacked(cmd::kPackedScrambled, std::string("\x05\x41\x42", 3));  // short literal run
   server_->SendPacked(cmd::kPacked, overflow);
   server_->SendPacked(cmd::kPacked, std::string("\x03\x41\x42\x43", 4));  // shorter than a header
+  // An inner command 0 with the closing notice's length would read as a disconnect.
+  server_->SendPacked(cmd::kPackedScrambled,
+                      cvn::testserver::PackServerMessage(0, std::string(Vorn::kConnectionClosedLength, 'x')));
   server_->Send(cmd::kNotice, "after");
   // Unpacking the overflowing message writes up to the payload cap first: slow under the
   // thread sanitizer on a loaded machine, so the wait is generous (it ends at the arrival).
@@ -181,7 +189,7 @@ TEST_F(Connection, BadPackedMessageIsDroppedAndTheNextOneIsRead) {
   ASSERT_EQ(seen.size(), 1u);
   EXPECT_EQ(seen[0].payload, "after");
   EXPECT_TRUE(s->receiver.IsConnected());
-  EXPECT_EQ(log.Count(u"Unpack Error: "), 3u);
+  EXPECT_EQ(log.Count(u"Unpack Error: "), 4u);
 }
 
 TEST_F(Connection, QuietDisconnectThenReconnectWithTheSameHandler) {
@@ -265,6 +273,149 @@ TEST_F(Connection, HostileServersEndTheConnectionThroughTheReadFailure) {
     EXPECT_EQ(seen.back().text, c.text);
     EXPECT_FALSE(s->receiver.IsConnected());
   }
+}
+
+// Many messages in one write, one of them longer than a read, arrive whole and in order; so
+// does a payload of exactly the largest accepted length (one byte more ends the connection,
+// see the hostile servers).
+TEST_F(Connection, BurstsLongMessagesAndTheLargestPayloadArriveWholeAndInOrder) {
+  auto s = Open();
+  std::string burst;
+  const std::string longPayload(3 * Vorn::kReadChunk + 17, 'L');
+  for (int i = 0; i < 2000; ++i) {
+    std::string payload = "m" + std::to_string(i);
+    if (i == 1000) payload = longPayload;
+    burst += cvn::testserver::FrameServerMessage(cmd::kNotice, payload, cvn::kDefaultScramblerKey);
+  }
+  s->server->SendRaw(burst);
+  auto seen = s->receiver.WaitFor(2000);
+  ASSERT_EQ(seen.size(), 2000u);
+  for (int i = 0; i < 2000; ++i) {
+    ASSERT_EQ(seen[i].payload, i == 1000 ? longPayload : "m" + std::to_string(i)) << i;
+  }
+
+  std::string largest(Vorn::kMaxServerPayload, '\0');
+  for (size_t i = 0; i < largest.size(); i += 4096) largest[i] = static_cast<char>(i / 4096);
+  s->server->Send(cmd::kNotice, largest);
+  seen = s->receiver.WaitFor(2001, std::chrono::seconds(30));
+  ASSERT_EQ(seen.size(), 2001u);
+  EXPECT_FALSE(seen.back().closed);
+  EXPECT_EQ(seen.back().length, Vorn::kMaxServerPayload);
+  EXPECT_TRUE(seen.back().payload == largest);
+  EXPECT_TRUE(s->receiver.IsConnected());
+}
+
+// A message that keeps coming, however slowly, is not cut by the stall time: only a pause
+// longer than it is.
+TEST_F(Connection, ASlowMessageThatKeepsComingIsNotAStall) {
+  TestServer::Options o;
+  o.writeChunk = 2;
+  o.chunkPauseUs = 100000;
+  auto s = Open(o, "accept", {}, ACE_Time_Value(0, 400000));
+  s->server->Send(cmd::kNotice, "0123456789");  // 18 bytes in 9 pieces: about 0.8 s
+  auto seen = s->receiver.WaitFor(1);
+  ASSERT_EQ(seen.size(), 1u);
+  EXPECT_FALSE(seen[0].closed);
+  EXPECT_EQ(seen[0].payload, "0123456789");
+  EXPECT_TRUE(s->receiver.IsConnected());
+}
+
+// Sends from two threads at once: every message reaches the server whole, each thread's in
+// its order.
+TEST_F(Connection, SendsFromTwoThreadsArriveWholeAndInTheirOrder) {
+  auto s = Open();
+  constexpr int kEach = 2000;
+  auto sender = [&](char tag) {
+    for (int i = 0; i < kEach; ++i) {
+      std::string body = tag + std::to_string(i);
+      ACE_Message_Block* block = MakeMessageBlock(cmd::kNotice, static_cast<uint16_t>(body.size()));
+      WriteBytes(*block, body.data(), body.size());
+      ASSERT_EQ(s->handler->Send(block), 0);
+    }
+  };
+  std::thread a(sender, 'a'), b(sender, 'b');
+  a.join();
+  b.join();
+  ASSERT_TRUE(s->server->WaitForClientMessages(2 * kEach));
+  int next[2] = {0, 0};
+  for (const auto& m : s->server->transcript()) {
+    if (!m.fromClient) continue;
+    ASSERT_EQ(m.command, cmd::kNotice);
+    ASSERT_FALSE(m.payload.empty());
+    int& n = next[m.payload[0] == 'b'];
+    ASSERT_EQ(m.payload.substr(1), std::to_string(n));
+    ++n;
+  }
+  EXPECT_EQ(next[0], kEach);
+  EXPECT_EQ(next[1], kEach);
+}
+
+// The input path driven by hand on a socket pair, as the reactor would call it.
+class HandDrivenConnection : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    GetPacketCipher().ClearKey();
+    ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM, 0, sv_), 0);
+    handler_.peer().set_handle(sv_[0]);
+    ASSERT_EQ(handler_.open(nullptr), 0);
+  }
+  void TearDown() override {
+    handler_.DisconnectQuietly();
+    ::close(sv_[1]);
+    // The send thread has ended; joining what is left of it orders its last steps before
+    // the thread manager's clean-up at exit.
+    ACE_Thread_Manager::instance()->wait();
+  }
+  void Write(const std::string& bytes) {
+    ASSERT_EQ(::write(sv_[1], bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+  }
+
+  std::unique_ptr<ACE_Reactor> reactor_ = Vorn::MakeClientReactor();
+  Recorder receiver_;
+  Vorn::Server_Handler handler_{&receiver_, reactor_.get()};
+  int sv_[2] = {-1, -1};
+};
+
+// A begun message never keeps the reader waiting: the call returns at once and the message
+// is handed on when its last byte has come.
+TEST_F(HandDrivenConnection, HalfAMessageNeverHoldsTheReader) {
+  const std::string frame =
+      cvn::testserver::FrameServerMessage(cmd::kNotice, std::string(100, 'p'), cvn::kDefaultScramblerKey);
+  for (size_t cut : {size_t{3}, size_t{8}, size_t{50}}) {
+    SCOPED_TRACE(cut);
+    size_t before = receiver_.Seen_().size();
+    Write(frame.substr(0, cut));
+    auto t0 = std::chrono::steady_clock::now();
+    EXPECT_EQ(handler_.handle_input(sv_[0]), 0);
+    EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(2));
+    EXPECT_EQ(receiver_.Seen_().size(), before);
+    Write(frame.substr(cut));
+    EXPECT_EQ(handler_.handle_input(sv_[0]), 0);
+    auto seen = receiver_.Seen_();
+    ASSERT_EQ(seen.size(), before + 1);
+    EXPECT_EQ(seen.back().payload, std::string(100, 'p'));
+  }
+}
+
+// A quiet disconnect never tells the receiver, also when a failed read races it (the
+// reactor then calls handle_close itself); a disconnect that notifies tells it once.
+TEST_F(HandDrivenConnection, AQuietDisconnectNeverNotifies) {
+  ::shutdown(sv_[1], SHUT_WR);
+  handler_.DisconnectQuietly();
+  EXPECT_EQ(handler_.handle_input(sv_[0]), -1);
+  handler_.handle_close(sv_[0], ACE_Event_Handler::READ_MASK);
+  EXPECT_TRUE(receiver_.Seen_().empty());
+  EXPECT_FALSE(receiver_.IsConnected());
+
+  int other[2];
+  ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM, 0, other), 0);
+  handler_.peer().set_handle(other[0]);
+  ASSERT_EQ(handler_.open(nullptr), 0);
+  handler_.Disconnect(true);
+  auto seen = receiver_.Seen_();
+  ASSERT_EQ(seen.size(), 1u);
+  EXPECT_TRUE(seen[0].closed);
+  ::close(other[1]);
 }
 
 TEST(PacketCipherKeys, DefaultKeyUntilEightCellsHoldADerivedKey) {

@@ -4,21 +4,62 @@
 
 #include <minizip/unzip.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <memory>
 
 #include "client/cvn/engine/util/HtmlLog.h"
 #include "client/cvn/engine/util/StringUtil.h"
+#include "platform/core/Memory.h"
 #include "platform/fs/Files.h"
 
 namespace Vorn {
 namespace {
 
 // minizip file functions over the platform's files; the "file name" handed through
-// minizip is a pointer to the archive's wide program path.
+// minizip is a pointer to the archive's wide program path. minizip reads the archive's
+// headers a byte or two at a time and seeks between them, so small reads are served from a
+// buffer of the archive's bytes; large ones (member data) go to the file directly.
+constexpr size_t kStreamBuffer = 64 * 1024;
+constexpr size_t kDirectRead = 16 * 1024;
+
 struct ArchiveStream {
   std::unique_ptr<plat::File> file;
-  bool failed = false;
+  int64_t size = 0;      // the archive's size, measured once
+  int64_t position = 0;  // where minizip reads next
+  int64_t bufferAt = 0;  // archive offset of buffer[0]
+  size_t buffered = 0;   // valid bytes in the buffer
+  bool failed = false;   // a read failed before the end of the archive
+  std::unique_ptr<uint8_t[]> buffer = std::make_unique_for_overwrite<uint8_t[]>(kStreamBuffer);
+
+  size_t Read(uint8_t* into, size_t n) {
+    size_t done = 0;
+    while (done < n && position < size) {
+      if (position >= bufferAt && position < bufferAt + static_cast<int64_t>(buffered)) {
+        size_t at = static_cast<size_t>(position - bufferAt);
+        size_t take = std::min(n - done, buffered - at);
+        std::memcpy(into + done, buffer.get() + at, take);
+        done += take;
+        position += static_cast<int64_t>(take);
+        continue;
+      }
+      size_t want = n - done;
+      if (want >= kDirectRead) {
+        size_t got = file->readAt(position, into + done, want);
+        done += got;
+        position += static_cast<int64_t>(got);
+        if (got < want) break;
+        continue;
+      }
+      bufferAt = position;
+      buffered = file->readAt(position, buffer.get(), kStreamBuffer);
+      if (buffered == 0) break;
+    }
+    // Short of the archive's end means the file could not be read.
+    if (done < n && position < size) failed = true;
+    return done;
+  }
 };
 ArchiveStream* Stream(voidpf s) {
   return static_cast<ArchiveStream*>(s);
@@ -27,25 +68,31 @@ ArchiveStream* Stream(voidpf s) {
 voidpf ZCALLBACK OpenArchive(voidpf, const void* name, int mode) {
   if ((mode & ZLIB_FILEFUNC_MODE_READWRITEFILTER) != ZLIB_FILEFUNC_MODE_READ) return nullptr;
   auto file = plat::File::open(*static_cast<const std::u16string*>(name), plat::File::Mode::Read);
-  return file ? new ArchiveStream{std::move(file)} : nullptr;
+  if (!file) return nullptr;
+  int64_t size = file->size();
+  if (size < 0) return nullptr;
+  auto* stream = new ArchiveStream;
+  stream->file = std::move(file);
+  stream->size = size;
+  return stream;
 }
 uLong ZCALLBACK ReadArchive(voidpf, voidpf s, void* buf, uLong n) {
-  size_t got = Stream(s)->file->read(buf, n);
-  if (got < n) Stream(s)->failed = Stream(s)->file->tell() < Stream(s)->file->size();
-  return static_cast<uLong>(got);
+  return static_cast<uLong>(Stream(s)->Read(static_cast<uint8_t*>(buf), n));
 }
 uLong ZCALLBACK WriteArchive(voidpf, voidpf, const void*, uLong) {
   return 0;
 }
 ZPOS64_T ZCALLBACK TellArchive(voidpf, voidpf s) {
-  int64_t pos = Stream(s)->file->tell();
-  return pos < 0 ? static_cast<ZPOS64_T>(-1) : static_cast<ZPOS64_T>(pos);
+  return static_cast<ZPOS64_T>(Stream(s)->position);
 }
 long ZCALLBACK SeekArchive(voidpf, voidpf s, ZPOS64_T off, int origin) {
-  auto from = origin == ZLIB_FILEFUNC_SEEK_CUR   ? plat::File::Origin::Current
-              : origin == ZLIB_FILEFUNC_SEEK_END ? plat::File::Origin::End
-                                                 : plat::File::Origin::Begin;
-  return Stream(s)->file->seek(static_cast<int64_t>(off), from) ? 0 : -1;
+  ArchiveStream* a = Stream(s);
+  int64_t base = origin == ZLIB_FILEFUNC_SEEK_CUR   ? a->position
+                 : origin == ZLIB_FILEFUNC_SEEK_END ? a->size
+                                                    : 0;
+  if (off > static_cast<ZPOS64_T>(INT64_MAX - base)) return -1;
+  a->position = base + static_cast<int64_t>(off);
+  return 0;
 }
 int ZCALLBACK CloseArchive(voidpf, voidpf s) {
   delete Stream(s);
@@ -57,14 +104,16 @@ int ZCALLBACK ArchiveError(voidpf, voidpf s) {
 
 constexpr uint64_t kMaxMemberSize = 0x7FFFFFFF;  // the package's in-memory reads stop at 2 GiB
 constexpr size_t kReadChunk = 1 << 20;
-constexpr size_t kMaxMemberName = 256;  // minizip locates no longer name
+constexpr size_t kCopyChunk = 256 << 10;  // small enough to stay in the cache
+constexpr size_t kMaxMemberName = 256;    // minizip locates no longer name
 
 unzFile Handle(void* h) {
   return static_cast<unzFile>(h);
 }
 
-// Reads the current member's data into out, never trusting the size in its header for
-// the allocation: the buffer grows only with bytes that actually inflated.
+// Reads the current member's data into out. The declared size is the archive's word: room
+// for it is set aside (up to a bound), and the buffer still holds only bytes that actually
+// inflated, appended from a small buffer that stays in the cache.
 constexpr uint64_t kReserveLimit = 256ull << 20;
 
 bool ReadCurrent(unzFile zf, ByteBuffer& out) {
@@ -73,22 +122,17 @@ bool ReadCurrent(unzFile zf, ByteBuffer& out) {
   if (info.uncompressed_size > kMaxMemberSize) return false;
   if (unzOpenCurrentFile(zf) != UNZ_OK) return false;
   ByteBuffer data;
-  // Room for the declared size up front (a 100 MiB member would otherwise be copied over
-  // and over while the buffer grows); the declaration is the archive's word, so it is
-  // trusted only up to a bound and the buffer still grows only with bytes actually read.
-  data.reserve(static_cast<size_t>(std::min<uint64_t>(info.uncompressed_size, kReserveLimit)) + kReadChunk);
+  data.reserve(static_cast<size_t>(std::min<uint64_t>(info.uncompressed_size, kReserveLimit)));
+  plat::preferLargePages(data.data(), data.capacity());
+  auto chunk = std::make_unique_for_overwrite<uint8_t[]>(kCopyChunk);
   bool ok = true;
   for (;;) {
-    size_t have = data.size();
-    data.resize(have + kReadChunk);
-    int n = unzReadCurrentFile(zf, data.data() + have, static_cast<unsigned>(kReadChunk));
-    if (n < 0) {
-      ok = false;
-      data.resize(have);
+    int n = unzReadCurrentFile(zf, chunk.get(), static_cast<unsigned>(kCopyChunk));
+    if (n <= 0) {
+      ok = n == 0;
       break;
     }
-    data.resize(have + static_cast<size_t>(n));
-    if (n == 0) break;
+    data.insert(data.end(), chunk.get(), chunk.get() + n);
   }
   // Closing checks the CRC once the whole member was read.
   if (unzCloseCurrentFile(zf) != UNZ_OK) ok = false;

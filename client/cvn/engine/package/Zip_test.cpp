@@ -1,8 +1,11 @@
 // Tests of the zip archive reader on archives written by the data tool.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "client/cvn/engine/package/Zip.h"
 #include "client/cvn/engine/package/testing/TempFolder.h"
+#include "platform/fs/Files.h"
 #include "platform/shell/Shell.h"
 #include "tools/mkdata/MkData.h"
 
@@ -105,6 +108,34 @@ TEST_F(ZipTest, DamagedMemberDataIsNotDelivered) {
   ByteBuffer out = Bytes("kept");
   EXPECT_FALSE(zip.ReadMember(u"b.spt", out));
   EXPECT_EQ(out, Bytes("kept"));
+}
+
+// minizip reads an archive's headers a byte or two at a time; they come from the reader's
+// buffer, so the file is read a few times per archive and not once per header byte, also
+// when a directory entry declares an extra field that runs far past the archive's end.
+TEST_F(ZipTest, HeadersAreReadFromABufferNotByteByByte) {
+  ByteBuffer bytes = dir.Read("p.zip");
+  dir.Write("long-extra.zip", bytes);
+  const uint8_t central[4] = {0x50, 0x4B, 0x01, 0x02};
+  auto at = std::search(bytes.begin(), bytes.end(), central, central + 4);
+  ASSERT_NE(at, bytes.end());
+  at[30] = 0x00;  // the first entry's extra field length: 62,976 bytes
+  at[31] = 0xF6;
+  dir.Write("long-extra.zip", bytes);
+  for (const char* name : {"p.zip", "long-extra.zip"}) {
+    SCOPED_TRACE(name);
+    plat::files::FaultScope counting;
+    Zip zip(dir.Win(name));
+    ASSERT_TRUE(zip.load());
+    ByteBuffer out;
+    for (const auto& member : zip.ListMembers(u"")) zip.ReadMember(member, out);
+    EXPECT_LT(plat::files::operationCount(plat::files::Op::Read), 40);
+  }
+  ByteBuffer out;
+  Zip zip(dir.Win("p.zip"));
+  ASSERT_TRUE(zip.load());
+  ASSERT_TRUE(zip.ReadMember(u"sub/b.spt", out));
+  EXPECT_EQ(out, Noise(5000));
 }
 
 }  // namespace

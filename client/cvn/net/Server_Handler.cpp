@@ -327,7 +327,9 @@ void Server_Handler::EndConnection() {
   msg_queue()->flush();
   ACE_HANDLE handle = peer().get_handle();
   if (handle != ACE_INVALID_HANDLE) ACE_OS::shutdown(handle, ACE_SHUTDOWN_BOTH);
-  if (thr_count() > 0) wait();
+  // Always joined: a send thread that has just left svc() no longer counts, but it still has
+  // to be joined, or it is reaped only at process exit.
+  wait();
   peer().close();
   msg_queue()->flush();
 }

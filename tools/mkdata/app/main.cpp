@@ -4,6 +4,7 @@
 #include <iterator>
 #include <string>
 
+#include "tools/mkdata/AnimationFiles.h"
 #include "tools/mkdata/Installation.h"
 #include "tools/mkdata/MkData.h"
 
@@ -15,6 +16,8 @@ int Usage() {
                "  cvn-mkdata package <folder> <base>          writes <base>.dat and <base>.idx\n"
                "  cvn-mkdata patch <file> <package-name> <zip> writes a patch archive for one file\n"
                "                                             (package-name like \\UI\\Default\\x.xml)\n"
+               "  cvn-mkdata samples <folder>                  writes the sample animations, scripted\n"
+               "                                             sprites and particle effects into <folder>\n"
                "  cvn-mkdata install <data> <folder>          a program folder from the installation data\n"
                "                                             (data/ of the repository): files, package\n");
   return 2;
@@ -39,6 +42,11 @@ int main(int argc, char** argv) {
     mkdata::ByteBuffer content((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     if (mkdata::WritePatchArchive(argv[4], argv[3], content)) return 0;
     std::fprintf(stderr, "cvn-mkdata: cannot write %s\n", argv[4]);
+    return 1;
+  }
+  if (cmd == "samples" && argc == 3) {
+    if (mkdata::WriteAnimationSamples(argv[2])) return 0;
+    std::fprintf(stderr, "cvn-mkdata: cannot write the samples into %s\n", argv[2]);
     return 1;
   }
   if (cmd == "install" && argc == 4) {

@@ -6,7 +6,6 @@
 #include <cstdlib>
 
 #include "client/cvn/engine/core/Pulse.h"
-#include "client/cvn/engine/gui/LayoutAttributes.h"
 #include "client/cvn/engine/package/zPak.h"
 #include "client/cvn/engine/render/DisplayState.h"
 #include "client/cvn/engine/util/FileUtil.h"
@@ -14,6 +13,7 @@
 #include "client/cvn/engine/util/LanguageTable.h"
 #include "client/cvn/engine/util/Settings.h"
 #include "client/cvn/engine/util/StringUtil.h"
+#include "client/cvn/engine/xml/LayoutAttributes.h"
 #include "platform/gfx/ImageLoader.h"
 
 namespace Vorn {
@@ -67,9 +67,9 @@ bool MSprite::Load() {
     return false;
   }
   TiXmlDocument doc;
-  std::string text(bytes.begin(), bytes.end());
-  doc.Parse(text.c_str());
-  const TiXmlElement* root = doc.Error() ? nullptr : doc.FirstChildElement("MouseCursor");
+  const bool parsed = ParseXmlText(doc, std::string_view(reinterpret_cast<const char*>(bytes.data()),
+                                                         bytes.size())) == XmlParseResult::kOk;
+  const TiXmlElement* root = parsed ? doc.FirstChildElement("MouseCursor") : nullptr;
   if (!root) {
     LoadError();
     return false;

@@ -5,7 +5,9 @@
 
 #include "client/cvn/engine/core/EventManager.h"
 #include "client/cvn/engine/render/TidewellD3D.h"
+#include "client/cvn/engine/scene/ACSprite.h"
 #include "client/cvn/engine/scene/SSprite.h"
+#include "client/cvn/engine/scene/ScpSprite.h"
 #include "client/cvn/engine/util/FileUtil.h"
 #include "client/cvn/engine/util/HtmlLog.h"
 #include "platform/core/Clock.h"
@@ -74,6 +76,22 @@ Sprite* SceneManager::CreateSSprite(const std::u16string& name, const std::u16st
   Sprite* s = new SSprite();
   s->LoadGrid(file, 1, 1, false);
   return AddSprite(name, s);
+}
+
+ScpSprite* SceneManager::CreateScpSprite(const std::u16string& name, const std::u16string& file) {
+  auto* s = new ScpSprite();
+  s->LoadGrid(file, 1, 1, false);
+  return static_cast<ScpSprite*>(AddSprite(name, s));
+}
+
+ACSprite* SceneManager::CreateACSprite(const std::u16string& name, const std::u16string& file) {
+  auto* s = new ACSprite();
+  s->LoadGrid(file, 1, 1, false);
+  return static_cast<ACSprite*>(AddSprite(name, s));
+}
+
+ACSprite* SceneManager::FindACSprite(const std::u16string& name) const {
+  return dynamic_cast<ACSprite*>(FindSprite(name));
 }
 
 Sprite* SceneManager::FindSprite(const std::u16string& name) const {

@@ -14,6 +14,9 @@
 
 namespace Vorn {
 
+class ACSprite;
+class ScpSprite;
+
 struct FillRectangle {
   int32_t left = 0, top = 0, right = 0, bottom = 0;
 };
@@ -32,7 +35,11 @@ class SceneManager {
   Sprite* CreateSprite(const std::u16string& name, const std::u16string& file, uint32_t columns,
                        uint32_t rows, bool colourKey);
   Sprite* CreateSSprite(const std::u16string& name, const std::u16string& file);
+  ScpSprite* CreateScpSprite(const std::u16string& name, const std::u16string& file);
+  ACSprite* CreateACSprite(const std::u16string& name, const std::u16string& file);
   Sprite* FindSprite(const std::u16string& name) const;
+  // Null also when the sprite of that name is of another kind.
+  ACSprite* FindACSprite(const std::u16string& name) const;
   bool HasSprite(const std::u16string& name) const { return sprites_.count(name) != 0; }
   bool RemoveSprite(const std::u16string& name);
   bool FillRect(const FillRectangle& rect, int32_t r, int32_t g, int32_t b, int32_t transparency);

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "client/cvn/engine/render/DisplayState.h"
+#include "client/cvn/engine/scene/ACSprite.h"
 #include "client/cvn/engine/scene/SceneManager.h"
 #include "client/cvn/engine/scene/Sprite.h"
 #include "client/cvn/engine/util/HtmlLog.h"
@@ -341,8 +342,9 @@ void SceneNode::SetBlendMode(int32_t mode) {
 }
 
 void SceneNode::PlayAnimation(const std::u16string& animation, int32_t loops) {
-  // Only XML-animated sprites play named animations; none of the plain kinds do.
-  (void)animation, (void)loops;
+  // Only XML-animated sprites play named animations.
+  for (Sprite* s : spriteDrawList_)
+    if (auto* animated = dynamic_cast<ACSprite*>(s)) animated->PlayAnimation(animation, loops);
   for (auto& [name, child] : children_) child->PlayAnimation(animation, loops);
 }
 

@@ -5,8 +5,11 @@
 #include <cmath>
 
 #include "client/cvn/engine/render/DisplayState.h"
+#include "client/cvn/engine/scene/ACSprite.h"
+#include "client/cvn/engine/scene/Particle.h"
 #include "client/cvn/engine/scene/SSprite.h"
 #include "client/cvn/engine/scene/SceneNode.h"
+#include "client/cvn/engine/scene/ScpSprite.h"
 #include "client/cvn/engine/scene/TextureManager.h"
 #include "client/cvn/engine/util/HtmlLog.h"
 #include "client/cvn/engine/util/StringUtil.h"
@@ -35,8 +38,17 @@ float SnapHalf(float v) {
 }
 }  // namespace
 
+uint32_t ScaledSize(float scale, uint32_t size) {
+  const double pixels = std::fabs(double(scale)) * double(size);
+  if (!(pixels < 4294967295.0)) return pixels >= 4294967295.0 ? 0xFFFFFFFFu : 0;  // NaN: 0
+  return uint32_t(pixels);
+}
+
 Sprite* CreateSpriteForFile(const std::u16string& file) {
   if (WildcardMatch(file, u"*.spt")) return new SSprite();
+  if (WildcardMatch(file, u"*.xac")) return new ACSprite();
+  if (WildcardMatch(file, u"*.scp")) return new ScpSprite();
+  if (WildcardMatch(file, u"*.par")) return new Particle();
   return new Sprite();
 }
 
@@ -170,8 +182,8 @@ void Sprite::SetScale(float xPercent, float yPercent) {
     mirrored_ = false, texMatrix_.m[0][0] = 1.f;
   }
   scale_ = {a, b};
-  width_ = uint32_t(std::fabs(a) * float(frameWidth_));
-  height_ = uint32_t(std::fabs(b) * float(frameHeight_));
+  width_ = ScaledSize(a, frameWidth_);
+  height_ = ScaledSize(b, frameHeight_);
   SetPosition(x_, y_);
   if (owner_) owner_->RecomputeBounds();
   RebuildWorldMatrix();

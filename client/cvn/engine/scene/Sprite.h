@@ -141,6 +141,10 @@ class Sprite {
   bool mirrorAtFrame_ = false;  // mirror state when the current frame was set
 };
 
+// Pixels of `size` at `scale` (either sign), truncated and kept within 0..2^32-1: scales
+// and sizes come from data.
+uint32_t ScaledSize(float scale, uint32_t size);
+
 // A new sprite of the kind the file name asks for; neither loaded nor registered.
 Sprite* CreateSpriteForFile(const std::u16string& file);
 

@@ -8,7 +8,9 @@
 #include <set>
 #include <sstream>
 
+#include "tools/mkdata/AnimationFiles.h"
 #include "tools/mkdata/SpriteFiles.h"
+#include "tools/mkdata/TitleFiles.h"
 
 namespace mkdata {
 namespace {
@@ -124,6 +126,12 @@ bool BuildInstallation(const std::string& dataFolder, const std::string& outFold
     return false;
   }
   return true;
+}
+
+std::vector<PackageFile> GeneratedInstallationFiles() {
+  std::vector<PackageFile> files = AnimationSamples();
+  for (PackageFile& f : TitleAnimations()) files.push_back(std::move(f));
+  return files;
 }
 
 }  // namespace mkdata

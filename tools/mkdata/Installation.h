@@ -36,4 +36,8 @@ ByteBuffer DrawPicture(const PictureSpec& spec);
 bool BuildInstallation(const std::string& dataFolder, const std::string& outFolder,
                        const std::vector<PackageFile>& extra, std::string& error);
 
+// The package files the tool makes in code rather than reads from data/: the sample
+// animations (the start-up logo among them) and the title screen's animations.
+std::vector<PackageFile> GeneratedInstallationFiles();
+
 }  // namespace mkdata

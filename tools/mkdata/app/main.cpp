@@ -51,7 +51,7 @@ int main(int argc, char** argv) {
   }
   if (cmd == "install" && argc == 4) {
     std::string error;
-    if (mkdata::BuildInstallation(argv[2], argv[3], {}, error)) return 0;
+    if (mkdata::BuildInstallation(argv[2], argv[3], mkdata::GeneratedInstallationFiles(), error)) return 0;
     std::fprintf(stderr, "cvn-mkdata: %s\n", error.c_str());
     return 1;
   }

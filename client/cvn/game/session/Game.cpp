@@ -67,7 +67,7 @@ void Game::RemoveLoadingWindow() {
   if (!loadingWindow_) return;
   Vorn::SceneManager& scene = Vorn::GetSceneManager();
   scene.GetRoot().RemoveChildByName(u"LoadingWindow");
-  scene.RemoveSprite(u"LoadingSP");
+  if (scene.HasSprite(u"LoadingSP")) scene.RemoveSprite(u"LoadingSP");
   loadingWindow_ = nullptr;
 }
 

@@ -1,0 +1,56 @@
+// The start-up and login of the real client, headless: the updater fetches the update list
+// from the HTTP fixture, the logo plays, the title screen opens, the player logs in through
+// the overlay stand-in, the login conversation runs with the test game server and the game
+// session is built.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "include/common/CommandCodes.h"
+#include "tools/world/World.h"
+
+namespace {
+
+bool Has(const std::string& text, const std::string& part) {
+  return text.find(part) != std::string::npos;
+}
+
+TEST(StartupLogin, UpdaterLogoTitleLoginAndTheGameSessionInOneRun) {
+  cvnworld::World world("session");
+  ASSERT_TRUE(world.ok()) << world.error();
+  const std::string script =
+      "waitnode Login 120\n"
+      "dump " + world.Path("title.txt") + "\n"
+      "clicknode Login\n"
+      "waitnode LoadingWindow 60\n"
+      "dump " + world.Path("session.txt") + "\n"
+      "quit\n";
+  ASSERT_EQ(world.Run({"sls1"}, script), 0) << world.ErrorOutput();
+
+  // The updater fetched the list and removed it once read.
+  EXPECT_EQ(world.http().requestsFor("/kto2/gamefiles/update.lst").size(), 1u);
+  EXPECT_FALSE(world.Exists("update.lst"));
+  // The title screen, then the game session's loading picture.
+  EXPECT_TRUE(Has(world.Read("title.txt"), "Start Game")) << world.Read("title.txt");
+  EXPECT_TRUE(Has(world.Read("session.txt"), "LoadingWindow")) << world.Read("session.txt");
+  const std::string overlay = world.Read("Sidelamp.log");
+  EXPECT_TRUE(Has(overlay, "OpenLoginDialog\nLoginCallback 0 tester\n")) << overlay;
+
+  // Command 10 with the default key and the overlay's texts; everything after it, both
+  // ways, with the session key.
+  auto transcript = world.server().transcript();
+  size_t login = transcript.size();
+  for (size_t i = 0; i < transcript.size(); ++i)
+    if (transcript[i].fromClient && transcript[i].command == cmd::kLogin) login = i;
+  ASSERT_LT(login, transcript.size());
+  EXPECT_FALSE(transcript[login].sessionKey);
+  EXPECT_EQ(transcript[login].payload.substr(210), "token-onetestertoken-three");
+  ASSERT_GT(transcript.size(), login + 1);
+  for (size_t i = login + 1; i < transcript.size(); ++i) EXPECT_TRUE(transcript[i].sessionKey) << i;
+
+  const std::string log = world.Read("Log.htm");
+  EXPECT_FALSE(Has(log, "GetFileAsStream，但没找到文件")) << log;
+  EXPECT_TRUE(Has(log, "Login Server连接成功"));
+}
+
+}  // namespace

@@ -494,10 +494,9 @@ int32_t copySurface(Surface& dst, const Surface& src, uint32_t filter, uint32_t 
   return kOk;
 }
 
-std::vector<uint8_t> encodePng(const Surface& s) {
-  Image img = s.toImage();
+namespace {
+std::vector<uint8_t> encodePngImage(const Image& img, bool alpha) {
   std::vector<uint8_t> rgba(img.pixels.size() * 4);
-  bool alpha = hasAlpha(s.format());
   for (size_t i = 0; i < img.pixels.size(); ++i) {
     uint32_t c = img.pixels[i];
     rgba[4 * i] = uint8_t(c >> 16), rgba[4 * i + 1] = uint8_t(c >> 8), rgba[4 * i + 2] = uint8_t(c);
@@ -512,6 +511,17 @@ std::vector<uint8_t> encodePng(const Surface& s) {
                               int(img.width) * 4))
     out.clear();
   return out;
+}
+}  // namespace
+
+std::vector<uint8_t> encodePng(const Surface& s) {
+  return encodePngImage(s.toImage(), hasAlpha(s.format()));
+}
+
+int32_t savePng(const Image& image, const std::string& hostPath) {
+  std::vector<uint8_t> png = encodePngImage(image, false);
+  if (png.empty()) return kFail;
+  return files::writeAll(PathMap::fromHost(hostPath), png) ? kOk : kFail;
 }
 
 int32_t savePng(const Surface& s, std::u16string_view path) {

@@ -62,6 +62,8 @@ int32_t copySurface(Surface& dst, const Surface& src, uint32_t filter, uint32_t 
 // PNG bytes of a surface (empty when it cannot be encoded), and saving them to a file.
 std::vector<uint8_t> encodePng(const Surface& s);
 int32_t savePng(const Surface& s, std::u16string_view path);
+// A picture (ARGB, alpha ignored) as PNG at a host path.
+int32_t savePng(const Image& image, const std::string& hostPath);
 int32_t savePng(const Surface& s, const std::string& hostPath);
 
 }  // namespace plat::gfx

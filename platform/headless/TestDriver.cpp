@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "platform/keys/Keys.h"
+#include "platform/script/InputInjector.h"
 
 namespace plat {
 
@@ -37,17 +38,7 @@ void TestDriver::idle() {
 }
 
 void TestDriver::postKey(uint32_t scan, bool down) {
-  WindowSystem& ws = windows();
-  uint32_t vk = scanToVk(scan);
-  bool wasDown = ws.asyncKeyDown(vk);
-  ws.setAsyncKey(vk, down);
-  if (scan == kScanPrintScreen && down) return;  // only its key-up arrives
-  // Keys pressed with Alt (and Alt itself, and F10) arrive in their system forms;
-  // Ctrl+Alt is no system combination.
-  bool alt = (vk == kVkMenu || ws.asyncKeyDown(kVkMenu)) && !ws.asyncKeyDown(kVkControl);
-  bool sys = alt || vk == kVkF10;
-  uint32_t code = down ? (sys ? kMsgSysKeyDown : kMsgKeyDown) : (sys ? kMsgSysKeyUp : kMsgKeyUp);
-  ws.post(target(), code, vk, keyLParam(scan, down, wasDown, alt));
+  InputInjector(target()).key(scan, down);
 }
 
 void TestDriver::key(uint32_t scan, bool down) {
@@ -70,11 +61,7 @@ void TestDriver::typeAscii(std::string_view text) {
 }
 
 void TestDriver::imeCommit(std::u16string text) {
-  WindowSystem& ws = windows();
-  ws.queueImeResult(std::move(text));
-  ws.post(target(), kMsgImeStartComposition, 0, 0);
-  ws.post(target(), kMsgImeComposition, 0, kImeResultString);
-  ws.post(target(), kMsgImeEndComposition, 0, 0);
+  InputInjector(target()).imeCommit(std::move(text));
 }
 
 uint32_t TestDriver::mouseKeys() const {

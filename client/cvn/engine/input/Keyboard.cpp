@@ -137,6 +137,12 @@ CKeyboard*& keyboardPointer() {
 
 }  // namespace
 
+int32_t ScanCodeOfKeyName(std::u16string_view name) {
+  for (const KeyName& k : kKeyNames)
+    if (name == k.name) return k.code;
+  return -1;
+}
+
 CKeyboard::CKeyboard() {
   for (const KeyName& k : kKeyNames) names_[k.code] = k.name;
 }

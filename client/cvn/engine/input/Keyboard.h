@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <map>
 #include <string>
+#include <string_view>
 
 #include "client/cvn/engine/input/Input.h"
 
@@ -43,6 +44,10 @@ class CKeyboard : public Controller {
   char16_t ime_[256] = {};
   plat::WinId window_ = 0;
 };
+
+// The scan code (extended keys +256) of a key name as key events carry it ("Enter",
+// "Esc", "Page Up"); -1 for a name no key has.
+int32_t ScanCodeOfKeyName(std::u16string_view name);
 
 // The process-wide keyboard controller (null until the engine installs input).
 CKeyboard* GetKeyboard();

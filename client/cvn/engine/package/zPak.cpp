@@ -64,6 +64,11 @@ void zPak::SetFetchHook(FetchHook hook) {
   fetchHook_ = std::move(hook);
 }
 
+void zPak::SetMissingFileHandler(MissingFileHandler handler) {
+  Lock lock(mutex_);
+  missingFile_ = std::move(handler);
+}
+
 void zPak::OpenFailed(std::u16string_view captionTail) {
   std::u16string text = GetLanguageTable().GetText(u"FileSysErTtl01");
   ShowErrorBox(text, text + std::u16string(captionTail));
@@ -399,6 +404,15 @@ bool zPak::GetFileAsStream(std::string_view name, ByteBuffer& out) {
 
   const std::u16string wide = AnsiToWide(name);
   GetHtmlLog().ErrorText(u"<li>GetFileAsStream，但没找到文件：" + wide);
+  MissingFileHandler missing;
+  {
+    Lock lock(mutex_);
+    missing = missingFile_;
+  }
+  if (missing) {
+    missing(std::string(name));
+    return false;
+  }
   ShowErrorBox(GetLanguageTable().GetText(u"FileSysErMsg02") + wide,
                GetLanguageTable().GetText(u"FileSysErTtl02"));
   plat::exitProcess(0);

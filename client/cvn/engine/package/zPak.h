@@ -53,11 +53,16 @@ class zPak {
 
   // Delivers a data file: a memory file, else the packaged file, else a loose file under
   // "\UI\" in the program folder. A file found nowhere ends the process after the error
-  // box (so the result is true whenever the call returns).
+  // box (so the result is true whenever the call returns), unless a missing-file
+  // handler is set.
   bool GetFileAsStream(std::string_view name, ByteBuffer& out);
   bool GetFileAsStreamW(std::u16string_view name, ByteBuffer& out);
 
   void SetFetchHook(FetchHook hook);
+  // A data check lists missing files instead of ending: while a handler is set, a file
+  // found nowhere is logged and handed to it, and the read returns false.
+  using MissingFileHandler = std::function<void(const std::string& name)>;
+  void SetMissingFileHandler(MissingFileHandler handler);
   // Closes both files and empties the tables (what the exit does).
   void Close();
 
@@ -87,6 +92,7 @@ class zPak {
   std::map<std::string, int64_t, std::less<>> indexOffsets_;
   std::map<std::string, const ByteBuffer*, std::less<>> memoryFiles_;
   FetchHook fetchHook_;
+  MissingFileHandler missingFile_;
 };
 
 // The process-wide package, constructed on first use and destroyed at exit.

@@ -197,8 +197,10 @@ void SceneNode::RemoveAllChildren() {
   std::map<std::u16string, std::unique_ptr<SceneNode>> doomed;
   doomed.swap(children_);
   priorityOrder_.clear();
-  doomed.clear();
+  // The draw list must not name the doomed children while they are destroyed: their
+  // destructors may run the pointer-over test, which walks it.
   RebuildChildOrder();
+  doomed.clear();
   childCounter_ = 0;
   RecomputeBounds();
 }

@@ -52,6 +52,10 @@ void SetProgramDirForTesting(std::u16string path) {
   ProgramDirOverride() = std::move(path);
 }
 
+void SetProgramDir(std::u16string path) {
+  SetProgramDirForTesting(std::move(path));
+}
+
 // ---- Path text ----
 
 std::u16string GetFileName(std::u16string_view path, bool stripFolder, bool stripExtension) {

@@ -34,6 +34,9 @@ const std::u16string& GetProgramDir();
 // Tests: makes GetProgramDir return `path` from now on (an empty path restores the real
 // program folder). Not for use by the programs.
 void SetProgramDirForTesting(std::u16string path);
+// The same for tools that work on another installation than their own folder (the
+// layout data check).
+void SetProgramDir(std::u16string path);
 
 // ---- Path text (no file system access) ----
 

@@ -9,6 +9,7 @@
 #include <set>
 
 #include "client/cvn/engine/core/FrameCallbacks.h"
+#include "client/cvn/engine/gui/ScriptVerbs.h"
 #include "client/cvn/engine/input/Input.h"
 #include "client/cvn/engine/input/InputInstall.h"
 #include "client/cvn/engine/package/zPak.h"
@@ -28,6 +29,7 @@
 #include "client/cvn/net/update/MultiDownload.h"
 #include "client/cvn/net/update/PatchList.h"
 #include "platform/core/Clock.h"
+#include "platform/script/ScriptRunner.h"
 #include "platform/shell/CloseSignals.h"
 
 namespace {
@@ -185,6 +187,8 @@ int32_t ClientApp::Run(const std::u16string& commandLine) {
       overlay->ConfigureMode(2);
       overlay->ConfigurePosition(ds.width - 50, 0);
     }
+    // A whole-program script (CVN_SCRIPT) runs from the main loop's idle pass.
+    const std::unique_ptr<plat::ScriptRunner> script = Vorn::StartScriptFromEnvironment();
     engine_.Run();
   }
   bindings.reset();

@@ -220,14 +220,20 @@ class ProgramRun {
     std::ifstream in(folder_ / relative, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
   }
-  bool Start(const std::vector<std::string>& args) {
+  bool Start(const std::vector<std::string>& args, const std::vector<std::string>& extraEnvironment = {}) {
     std::vector<std::string> argv = {(folder_ / "cvn").string()};
     argv.insert(argv.end(), args.begin(), args.end());
     std::vector<char*> raw;
     for (auto& a : argv) raw.push_back(a.data());
     raw.push_back(nullptr);
-    return ::posix_spawn(&pid_, raw[0], nullptr, nullptr, raw.data(), environ) == 0;
+    std::vector<std::string> envText(extraEnvironment);
+    std::vector<char*> env;
+    for (auto& e : envText) env.push_back(e.data());
+    for (char** e = environ; *e; ++e) env.push_back(*e);
+    env.push_back(nullptr);
+    return ::posix_spawn(&pid_, raw[0], nullptr, nullptr, raw.data(), env.data()) == 0;
   }
+  std::string Path(const std::string& relative) const { return (folder_ / relative).string(); }
   // The exit status, or -1 when the program is still running after the limit.
   int Wait(std::chrono::seconds limit) {
     const auto end = std::chrono::steady_clock::now() + limit;
@@ -274,6 +280,21 @@ TEST(Program, TerminationSignalsCloseTheWindowAndTheProgramEndsNormally) {
     EXPECT_EQ(run.Wait(std::chrono::seconds(30)), 0) << signal;
     EXPECT_NE(run.Read("Sidelamp.log").find("Terminal"), std::string::npos);
   }
+}
+
+TEST(Program, AWholeProgramScriptDrivesTheRunningClient) {
+  ProgramRun run;
+  run.Write("ok.script", "dump " + run.Path("scene.txt") + "\nquit\n");
+  ASSERT_TRUE(run.Start({"sls1"}, {"CVN_SCRIPT=" + run.Path("ok.script")}));
+  EXPECT_EQ(run.Wait(std::chrono::seconds(60)), 0);
+  const std::string scene = run.Read("scene.txt");
+  EXPECT_EQ(scene.rfind("Root (0, 0) ", 0), 0u) << scene;
+  EXPECT_NE(scene.find("\n  CVN (0, 0) 0x0 visible\n    UI (0, 0) "), std::string::npos) << scene;
+
+  ProgramRun failing;
+  failing.Write("bad.script", "clicknode Nowhere\nquit\n");
+  ASSERT_TRUE(failing.Start({"sls1"}, {"CVN_SCRIPT=" + failing.Path("bad.script")}));
+  EXPECT_EQ(failing.Wait(std::chrono::seconds(60)), 2) << "a failed step ends the program with status 2";
 }
 
 }  // namespace

@@ -1,0 +1,139 @@
+// Whole-program scripts on the engine's main loop: a click on a node by name, waiting for
+// the event it causes, typed keys reaching their events, the scene dumped as text and
+// the presented frame saved; a failed wait and an unknown node name the failing step.
+#include "client/cvn/engine/gui/ScriptVerbs.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "client/cvn/engine/core/GameEngine.h"
+#include "client/cvn/engine/gui/LayoutLoader.h"
+#include "client/cvn/engine/gui/testing/GuiTestKit.h"
+#include "client/cvn/engine/input/Input.h"
+#include "client/cvn/engine/input/InputInstall.h"
+#include "client/cvn/engine/input/Keyboard.h"
+#include "client/cvn/engine/input/Mouse.h"
+#include "client/cvn/engine/sound/Sound.h"
+#include "platform/headless/TestDriver.h"
+#include "platform/script/ScriptRunner.h"
+
+namespace Vorn {
+namespace {
+
+using testing::EventRecorder;
+using Names = std::vector<std::u16string>;
+
+// The engine root with real input on a 640 x 480 device, a screen loaded from a layout
+// under the interface root "UI", and a script run from the idle pass.
+class ScriptedEngine : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    testing::ResetEngineProcessState();
+    ResetMouseAccessor();
+    GetEngineSeams() = EngineSeams{};
+    world.Dir().write("LMConfig.dat",
+                      "[UI]\r\nLMMainWnd=100,100,396,385,./LM/LMMainWnd.bmp\r\n"
+                      "LMCloseBtn=356,8,20,20,Close ,./LM/LMCloseBtn.bmp\r\nLMWebCtrl=12,33,371,305\r\n");
+    world.Dir().write("setting.ini", "[Video]\r\nFullScreen=0\r\n[Options]\r\nLanguage=ENG\r\n");
+    world.AddText("\\UI\\Default\\mouse.xml", "<MouseCursor/>");
+    world.AddPicture("\\t\\b.bmp", 32);
+    InstallInputSeams();
+    GetEngineSeams().renderFrame = [] { GetSceneManager().RenderFrame(); };
+    testing::FillEmptySeams(GetEngineSeams());  // the device and overlay seams
+    engine = std::make_unique<GameEngine>(u"1.20");
+    ASSERT_TRUE(engine->CreateGameWindow(640, 480, u"Corvane", 134));
+    ASSERT_TRUE(engine->InstallInput());
+    plat::windows().setForeground(engine->Window());
+    SceneNode* ui = world.Root().CreateChild(u"UI");
+    ui->AddLayerKey(254);
+    ASSERT_TRUE(LoadLayoutText(ui, u"\\t\\Screen.xml", R"(<UI>
+      <Button name="Ok" left="100" top="60" align="lefttop"><Image img="\t\b.bmp"/><Visible value="1"/></Button>
+      <Label name="Cap"><RECT left="10" top="10" right="200" bottom="30"/><Text>Hello "you"</Text></Label>
+      <Plane name="Hidden" left="300" top="300" align="lefttop"><Image img="\t\b.bmp"/></Plane>
+    </UI>)"));
+    GetEventManager().DispatchQueued();
+  }
+  void TearDown() override {
+    engine.reset();
+    GetInput().Free();
+    DeleteSound();
+    SetKeyboard(nullptr);
+    ResetMouseAccessor();
+    GetSceneManager().RemoveSprite(u"Mouse");
+    GetEngineSeams() = EngineSeams{};
+    testing::ResetEngineProcessState();
+  }
+  // Runs the script on the main loop until it quits.
+  std::unique_ptr<plat::ScriptRunner> Run(const std::string& script) {
+    auto runner = std::make_unique<plat::ScriptRunner>(script, "test.script");
+    runner->setFailureEndsProgram(false);
+    RegisterEngineScriptVerbs(*runner);
+    runner->attach();
+    plat::windows().clearQueue();  // the quit a previous run left behind
+    engine->Run();
+    return runner;
+  }
+  std::string Temp(const std::string& name) { return (world.Dir().host() / name).string(); }
+
+  plat::TestDriver driver;
+  testing::GuiWorld world{640, 480};
+  std::unique_ptr<GameEngine> engine;
+};
+
+TEST_F(ScriptedEngine, ClickNodeWaitDumpShotTypeAndQuit) {
+  EventRecorder events{u"WMCHAR", u"Enter Key Down"};
+  const std::string dump = Temp("scene.txt"), shot = Temp("frame.png");
+  auto runner = Run("# a comment\n\nclicknode Ok\nwait Ok Click 5\ndump " + dump + "\nshot " + shot +
+                    "\ntype a!\nkey Enter\nwait Enter Key Down\nquit\n");
+  EXPECT_TRUE(runner->failure().empty()) << runner->failure();
+  EXPECT_TRUE(runner->finished());
+  EXPECT_EQ(events.seen, (Names{u"WMCHAR|a", u"WMCHAR|!", u"Enter Key Down"}));
+  std::ifstream in(dump);
+  std::stringstream text;
+  text << in.rdbuf();
+  EXPECT_NE(text.str().find("  UI (0, 0) "), std::string::npos) << text.str();
+  EXPECT_NE(text.str().find("    Ok (100, 60) 32x32 visible\n"), std::string::npos) << text.str();
+  EXPECT_NE(text.str().find("    Cap (10, 10) 190x20 visible text=\"Hello \\\"you\\\"\"\n"),
+            std::string::npos)
+      << text.str();
+  EXPECT_NE(text.str().find("    Hidden (300, 300) 32x32 hidden\n"), std::string::npos) << text.str();
+  EXPECT_GT(std::filesystem::file_size(shot), 100u);
+}
+
+TEST_F(ScriptedEngine, AFailedStepNamesItsLine) {
+  const struct {
+    std::string script;
+    std::string failure;
+  } cases[] = {
+      {"wait Never Comes 0.5\nquit\n",
+       "test.script line 1: wait Never Comes 0.5: the event did not come within"},
+      {"\nclicknode Hidden\n", "test.script line 2: clicknode Hidden: no shown scene node of that name"},
+      {"clicknode Nobody\n", "test.script line 1: clicknode Nobody: no shown scene node of that name"},
+      {"key Hyper\n", "test.script line 1: key Hyper: no key of that name"},
+      {"click 10\n", "test.script line 1: click 10: expected two whole numbers, X and Y"},
+      {"fly away\n", "test.script line 1: fly away: unknown verb"},
+  };
+  for (const auto& c : cases) {
+    auto runner = Run(c.script);
+    EXPECT_EQ(runner->failure().substr(0, c.failure.size()), c.failure);
+  }
+}
+
+TEST(ScriptText, TrailingNumbersAndSteps) {
+  EXPECT_EQ(plat::SplitTrailingNumber("Login Load 12.5"),
+            std::make_pair(std::string("Login Load"), std::optional(12.5)));
+  EXPECT_EQ(plat::SplitTrailingNumber("Login Load"),
+            std::make_pair(std::string("Login Load"), std::optional<double>()));
+  EXPECT_EQ(plat::SplitTrailingNumber("Wave2 Load x3").second, std::nullopt);
+  plat::ScriptRunner runner("  wait   A B  \r\n#x\n\nquit", "s");
+  ASSERT_EQ(runner.steps().size(), 2u);
+  EXPECT_EQ(runner.steps()[0].verb, "wait");
+  EXPECT_EQ(runner.steps()[0].argument, "A B");
+  EXPECT_EQ(runner.steps()[1].line, 4);
+}
+
+}  // namespace
+}  // namespace Vorn

@@ -1,0 +1,141 @@
+// Whole-program scripts.
+#include "platform/script/ScriptRunner.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+
+#include "platform/core/Process.h"
+#include "platform/core/Utf.h"
+#include "platform/script/InputInjector.h"
+#include "platform/text/Numbers.h"
+#include "platform/win/Window.h"
+
+namespace plat {
+
+namespace {
+
+constexpr int kFailureStatus = 2;
+
+bool IsBlank(char c) {
+  return c == ' ' || c == '\t' || c == '\r';
+}
+
+std::string Trim(const std::string& s) {
+  size_t a = 0, b = s.size();
+  while (a < b && IsBlank(s[a])) ++a;
+  while (b > a && IsBlank(s[b - 1])) --b;
+  return s.substr(a, b - a);
+}
+
+// "X Y" as two integers.
+bool ReadPoint(const std::string& argument, int& x, int& y) {
+  std::istringstream in(argument);
+  std::string extra;
+  return bool(in >> x >> y) && !(in >> extra);
+}
+
+}  // namespace
+
+std::pair<std::string, std::optional<double>> SplitTrailingNumber(const std::string& argument) {
+  const size_t blank = argument.find_last_of(" \t");
+  if (blank == std::string::npos) return {argument, std::nullopt};
+  const std::string last = argument.substr(blank + 1);
+  char* end = nullptr;
+  const double value = std::strtod(last.c_str(), &end);
+  if (last.empty() || *end != '\0') return {argument, std::nullopt};
+  return {Trim(argument.substr(0, blank)), value};
+}
+
+ScriptRunner::ScriptRunner(const std::string& text, std::string name) : name_(std::move(name)) {
+  std::istringstream in(text);
+  std::string line;
+  for (int number = 1; std::getline(in, line); ++number) {
+    line = Trim(line);
+    if (line.empty() || line[0] == '#') continue;
+    ScriptStep step;
+    step.line = number;
+    const size_t blank = line.find_first_of(" \t");
+    step.verb = line.substr(0, blank);
+    if (blank != std::string::npos) step.argument = Trim(line.substr(blank));
+    steps_.push_back(std::move(step));
+  }
+
+  registerVerb("type", [](const ScriptStep& step, bool, std::string&) {
+    InputInjector().type(utf8ToUtf16(step.argument));
+    return StepState::kDone;
+  });
+  registerVerb("click", [](const ScriptStep& step, bool, std::string& error) {
+    int x = 0, y = 0;
+    if (!ReadPoint(step.argument, x, y)) {
+      error = "expected two whole numbers, X and Y";
+      return StepState::kFailed;
+    }
+    InputInjector().click(x, y);
+    return StepState::kDone;
+  });
+  registerVerb("quit", [](const ScriptStep&, bool, std::string&) {
+    windows().postQuit(0);
+    return StepState::kDone;
+  });
+}
+
+ScriptRunner::~ScriptRunner() = default;
+
+std::unique_ptr<ScriptRunner> ScriptRunner::FromEnvironment() {
+  const char* path = std::getenv("CVN_SCRIPT");
+  if (!path || !*path) return nullptr;
+  std::ifstream in(path, std::ios::binary);
+  if (!in) {
+    std::fprintf(stderr, "CVN_SCRIPT %s: cannot be read\n", path);
+    exitProcess(kFailureStatus);
+  }
+  std::ostringstream text;
+  text << in.rdbuf();
+  return std::make_unique<ScriptRunner>(text.str(), path);
+}
+
+void ScriptRunner::registerVerb(const std::string& verb, ScriptVerb handler) {
+  verbs_[verb] = std::move(handler);
+}
+
+void ScriptRunner::attach() {
+  windows().setIdleHook([this] { pass(); });
+}
+
+bool ScriptRunner::pass() {
+  while (failure_.empty() && next_ < steps_.size()) {
+    const ScriptStep& step = steps_[next_];
+    auto verb = verbs_.find(step.verb);
+    if (verb == verbs_.end()) {
+      fail(step, "unknown verb");
+      return false;
+    }
+    const bool first = !started_;
+    started_ = true;
+    std::string error;
+    const StepState state = verb->second(step, first, error);
+    if (state == StepState::kPending) return true;
+    if (state == StepState::kFailed) {
+      fail(step, error);
+      return false;
+    }
+    ++next_;
+    started_ = false;
+    // A step that posted input lets the program take it before the next step runs.
+    if (windows().queued() > 0) return next_ < steps_.size();
+  }
+  return failure_.empty() && next_ < steps_.size();
+}
+
+void ScriptRunner::fail(const ScriptStep& step, const std::string& reason) {
+  failure_ = name_ + " line " + std::to_string(step.line) + ": " + step.verb +
+             (step.argument.empty() ? "" : " " + step.argument) + ": " + reason;
+  std::fprintf(stderr, "%s\n", failure_.c_str());
+  std::fflush(stderr);
+  if (failureEndsProgram_) exitProcess(kFailureStatus);
+  windows().postQuit(kFailureStatus);
+}
+
+}  // namespace plat

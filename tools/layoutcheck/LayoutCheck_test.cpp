@@ -1,0 +1,60 @@
+// The layout data check over a program folder with packaged and loose layouts: one line
+// per error with file and element, fragments and cursor lists skipped, item templates
+// only parsed, and the count at the end.
+#include "tools/layoutcheck/LayoutCheck.h"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+#include "client/cvn/engine/util/testing/TempProgramDir.h"
+#include "tools/mkdata/MkData.h"
+
+namespace {
+
+Vorn::ByteBuffer Bytes(const std::string& s) {
+  return Vorn::ByteBuffer(s.begin(), s.end());
+}
+
+TEST(LayoutCheck, ListsEveryErrorOnceWithItsFileAndElement) {
+  TempProgramDir prog;
+  prog.write("Lng/ENG.ini",
+             "[lng]\r\nUIXMLLoadError=\\spacecannot be "
+             "read\r\nXMLAttrError_1=lacks\r\nXMLAttrError_2=attribute\r\n");
+  prog.write("UI/Default/Bad.xml",
+             "<UI>\n"
+             "<Plane name=\"A\"/>\n"
+             "<Plane name=\"A\"/>\n"
+             "<Plane name=\"B\"><Include file=\"frag.xml\"/></Plane>\n"
+             "<Plane name=\"C\"><Image img=\"Img\\none.bmp\"/></Plane>\n"
+             "<Plane/>\n"
+             "</UI>\n");
+  prog.write("UI/Default/Broken.xml", "<UI><Plane></UI>");
+  prog.write("UI/Default/frag.xml", "<Fragment/>");
+  prog.write("UI/Default/mouse.xml", "<MouseCursor/>");
+  prog.write("UI/Default/Item.xml",
+             "<UI><Plane name=\"$list.name item$index\"><Image img=\"$listitem.imgfile\"/></Plane></UI>");
+  prog.write("UI/Default/Good.xml", "<UI><Label name=\"L\"><Text>Hello</Text></Label></UI>");
+  ASSERT_TRUE(mkdata::WritePackage(
+      (prog.host() / "cvn").string(),
+      {{"\\UI\\Default\\Packed.xml", Bytes("<UI><Plane name=\"P\" left=\"1\" top=\"2\"/></UI>")}}));
+  std::ostringstream out;
+  const int problems = layoutcheck::CheckProgramFolder(prog.host().string(), out);
+  EXPECT_EQ(problems, 6);
+  EXPECT_EQ(
+      out.str(),
+      "\\UI\\Default\\Bad.xml: missing file \\UI\\Default\\Img\\none.bmp\n"
+      "\\UI\\Default\\Bad.xml: Plane line 3: 该界面控件名已经存在：A\n"
+      "\\UI\\Default\\Bad.xml: Include line 4: \\UI\\Default\\Bad.xml Include XMLError\n"
+      "\\UI\\Default\\Bad.xml: Plane line 6: \\UI\\Default\\Bad.xml Plane lacks 'name' attribute\n"
+      "\\UI\\Default\\Broken.xml: \\UI\\Default\\Broken.xml cannot be read\n"
+      "\\UI\\Default\\Packed.xml: Plane line 1: \\UI\\Default\\Packed.xml Plane lacks 'align' attribute\n"
+      "5 layouts checked, 6 problems\n");
+}
+
+TEST(LayoutCheck, AFolderThatIsNoneIsRefused) {
+  std::ostringstream out;
+  EXPECT_EQ(layoutcheck::CheckProgramFolder("/nonexistent/folder", out), -1);
+}
+
+}  // namespace

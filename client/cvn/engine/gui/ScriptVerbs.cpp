@@ -101,6 +101,36 @@ SceneNode* FindShownNode(SceneNode& node, const std::u16string& name) {
   return nullptr;
 }
 
+// "waitnode NAME [SECONDS]": until a scene node of that name is shown.
+plat::ScriptVerb MakeWaitNode() {
+  struct State {
+    std::u16string name;
+    uint32_t startMs = 0;
+    double seconds = 0;
+  };
+  auto state = std::make_shared<State>();
+  return [state](const ScriptStep& step, bool first, std::string& error) {
+    if (first) {
+      auto [name, seconds] = plat::SplitTrailingNumber(step.argument);
+      if (name.empty()) {
+        error = "expected a node name";
+        return StepState::kFailed;
+      }
+      state->name = Utf8ToWide(name);
+      state->startMs = plat::clock().millis();
+      state->seconds = seconds.value_or(kDefaultWaitSeconds);
+    }
+    if (FindShownNode(GetSceneManager().GetRoot(), state->name)) return StepState::kDone;
+    if (double(plat::clock().millis() - state->startMs) >= state->seconds * 1000) {
+      char seconds[32];
+      std::snprintf(seconds, sizeof seconds, "%g", state->seconds);
+      error = std::string("no shown scene node of that name within ") + seconds + " s";
+      return StepState::kFailed;
+    }
+    return StepState::kPending;
+  };
+}
+
 StepState ClickNode(const ScriptStep& step, bool, std::string& error) {
   SceneNode* node = FindShownNode(GetSceneManager().GetRoot(), Utf8ToWide(step.argument));
   if (!node) {
@@ -168,6 +198,7 @@ std::string DumpSceneTree(SceneNode& root) {
 
 void RegisterEngineScriptVerbs(plat::ScriptRunner& runner) {
   runner.registerVerb("wait", MakeWait());
+  runner.registerVerb("waitnode", MakeWaitNode());
   runner.registerVerb("key", Key);
   runner.registerVerb("clicknode", ClickNode);
   runner.registerVerb("dump", Dump);

@@ -19,7 +19,7 @@ TEST(StartupLogin, UpdaterLogoTitleLoginAndTheGameSessionInOneRun) {
   cvnworld::World world("session");
   ASSERT_TRUE(world.ok()) << world.error();
   const std::string script =
-      "waitnode Login 120\n"
+      "waitnode Login 60\n"
       "dump " + world.Path("title.txt") + "\n"
       "clicknode Login\n"
       "waitnode LoadingWindow 60\n"

@@ -12,6 +12,8 @@ LogoSystem::LogoSystem() {
   GetPacketCipher().AddKeyCell();
   Vorn::GetEventManager().Register(u"Start Logo", this);
   Vorn::GetEventManager().Register(u"Logo OK", this);
+  // A run that ends before the logo was shown takes the waiting screen with it.
+  Vorn::GetEventManager().Register(u"Program Exit", this);
 }
 
 int32_t LogoSystem::OnEvent(const std::u16string& name, const std::u16string&) {
@@ -26,6 +28,11 @@ int32_t LogoSystem::OnEvent(const std::u16string& name, const std::u16string&) {
     for (const char16_t* skip : {u"Mouse Down", u"Esc Key Down", u"Attack Down"})
       Vorn::GetEventManager().Register(skip, this);
     return Vorn::kEventContinue;
+  }
+  if (name == u"Program Exit") {
+    if (scene.HasSprite(u"logo")) scene.RemoveSprite(u"logo");
+    delete this;
+    return Vorn::kEventRestart;
   }
   if (name == u"Logo OK" || name == u"Mouse Down" || name == u"Esc Key Down" || name == u"Attack Down") {
     GetPacketCipher().AddKeyCell();

@@ -27,12 +27,21 @@ inline constexpr char kPanelConfig[] =
     "[UI]\r\nLMMainWnd=100,100,396,385,./LM/LMMainWnd.bmp\r\n"
     "LMCloseBtn=356,8,20,20,Close ,./LM/LMCloseBtn.bmp\r\nLMWebCtrl=12,33,371,305\r\n";
 
+// Settings of a windowed start whose update list is refused at once (nothing listens on
+// the discard port), so that the updater window stays and the logo never starts.
+inline constexpr char kSettings[] =
+    "[Video]\r\nFullScreen=0\r\nWindowed=1\r\n[Options]\r\nLanguage=ENG\r\nUpdateHost=http://127.0.0.1:9\r\n";
+// The updater window's layout: its window alone.
+inline constexpr char kUpdateLayout[] =
+    "<UI><Plane name=\"UpdateDownload\"><Visible value=\"1\"/></Plane></UI>";
+
 class ProgramFolder : public ::testing::Environment {
  public:
   void SetUp() override {
     dir_ = std::make_unique<TempProgramDir>();
     dir_->write("Lng/ENG.ini", kLanguage);
-    dir_->write("setting.ini", "[Video]\r\nFullScreen=0\r\nWindowed=1\r\n[Options]\r\nLanguage=ENG\r\n");
+    dir_->write("setting.ini", kSettings);
+    dir_->write("UI/Default/Update.xml", kUpdateLayout);
     std::filesystem::create_directories(dir_->hostPath("registry"));
     plat::Registry::setFolder(dir_->hostPath("registry").string());
     GetLanguageTable().Load(u"ENG");

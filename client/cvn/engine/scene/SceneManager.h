@@ -46,6 +46,7 @@ class SceneManager {
   void RenderFrame();
   void TestOverlap(SceneNode* node, SceneNode* subtree);
   void TakeScreenshot(const std::u16string& prefix);
+  // Switches the cursor sprite registered as "Mouse" to the named cursor; nothing without one.
   void SetMouseCursor(const std::u16string& cursor);
 
   void SetAfterDrawHook(AfterDrawHook hook) { afterDraw_ = std::move(hook); }

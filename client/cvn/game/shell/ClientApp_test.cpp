@@ -93,8 +93,7 @@ class StartUpTest : public ::testing::Test {
     Vorn::DeleteSound();
     Vorn::SetKeyboard(nullptr);
     Vorn::ResetMouseAccessor();
-    Vorn::GetSceneManager().GetRoot().RemoveAllChildren();
-    Vorn::GetSceneManager().RemoveSprite(u"Mouse");
+    Vorn::GetSceneManager().GetRoot().RemoveAllChildren();  // the cursor node takes its sprite along
     plat::gfx::resetEnvironment();
     std::filesystem::remove(ProgramFolder::Dir().hostPath("LMConfig.dat"));
     Vorn::GetEventManager().DispatchQueued();
@@ -155,13 +154,14 @@ TEST_F(StartUpTest, EachFailureOfTheStartUpEndsTheRunAsItsRowSays) {
     std::function<void(ClientApp&)> arrange;
     bool window;        // a game window was made
     bool programExits;  // "Program Exit" posted
+    bool box = true;    // the failure is reported in a message box
   } cases[] = {
       {"package cannot be mounted",
        [](ClientApp&) { std::filesystem::create_directories(ProgramFolder::Dir().hostPath("cvn.idx")); },
        false, false},
       {"service panel cannot be created",
-       [](ClientApp&) { std::filesystem::remove(ProgramFolder::Dir().hostPath("LMConfig.dat")); }, true,
-       true},
+       [](ClientApp&) { std::filesystem::remove(ProgramFolder::Dir().hostPath("LMConfig.dat")); }, true, true,
+       false},
       {"device cannot be initialised", [](ClientApp&) { plat::gfx::environment().failLoaderVersion = true; },
        true, true},
       {"input cannot be installed", [](ClientApp&) { Vorn::GetEngineSeams().renderFrame = nullptr; }, true,
@@ -180,6 +180,7 @@ TEST_F(StartUpTest, EachFailureOfTheStartUpEndsTheRunAsItsRowSays) {
     EXPECT_EQ(WindowExists(), c.window);
     EXPECT_EQ(exits.Posted(), c.programExits);
     EXPECT_EQ(a.InterfaceRoot(), nullptr);  // the main loop was never reached
+    EXPECT_EQ(!plat::takeMessageBoxes().empty(), c.box);
     TearDown();
     std::filesystem::remove_all(ProgramFolder::Dir().hostPath("cvn.idx"));
     std::filesystem::remove(ProgramFolder::Dir().hostPath("cvn.dat"));

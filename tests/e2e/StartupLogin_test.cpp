@@ -4,6 +4,7 @@
 // session is built.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 
 #include "include/common/CommandCodes.h"
@@ -20,10 +21,14 @@ TEST(StartupLogin, UpdaterLogoTitleLoginAndTheGameSessionInOneRun) {
   ASSERT_TRUE(world.ok()) << world.error();
   const std::string script =
       "waitnode Login 60\n"
-      "dump " + world.Path("title.txt") + "\n"
+      "dump " +
+      world.Path("title.txt") +
+      "\n"
       "clicknode Login\n"
       "waitnode LoadingWindow 60\n"
-      "dump " + world.Path("session.txt") + "\n"
+      "dump " +
+      world.Path("session.txt") +
+      "\n"
       "quit\n";
   ASSERT_EQ(world.Run({"sls1"}, script), 0) << world.ErrorOutput();
 
@@ -51,6 +56,48 @@ TEST(StartupLogin, UpdaterLogoTitleLoginAndTheGameSessionInOneRun) {
   const std::string log = world.Read("Log.htm");
   EXPECT_FALSE(Has(log, "GetFileAsStream，但没找到文件")) << log;
   EXPECT_TRUE(Has(log, "Login Server连接成功"));
+}
+
+// A server that answers the login with bytes the client cannot take, closes in the middle
+// of a message, or never answers: the player reads why, the title screen is back in its
+// start state, and the program goes on until it is ended normally.
+TEST(StartupLogin, ABadAnswerToTheLoginIsShownAndTheTitleScreenReturns) {
+  using cvn::testserver::TestServer;
+  const struct {
+    const char* name;
+    std::function<void(TestServer&)> answer;
+    const char* shown;  // the notice in the log
+  } cases[] = {
+      {"garbage", [](TestServer& s) { s.SendHeader(cmd::kServerTime, 0x7FFFFFFF, "\x13\x37garbage"); },
+       "Login Server Close:Message too long"},
+      {"closed mid-message",
+       [](TestServer& s) {
+         s.SendHeader(cmd::kServerTime, 16, "\x01\x02\x03");
+         s.Close();
+       },
+       "Login Server Close:The connection to the game server was closed."},
+      {"no answer", [](TestServer&) {}, "Login Server Close:The game server did not answer the login."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    cvnworld::World world("accept");
+    ASSERT_TRUE(world.ok()) << world.error();
+    world.server().On(cmd::kLogin, [&c](TestServer& s, const cvn::testserver::Message&) { c.answer(s); });
+    const std::string script =
+        "waitnode Login 60\n"
+        "clicknode Login\n"
+        "wait InputNamePassAgain 60\n"
+        "waitnode Login 10\n"
+        "dump " +
+        world.Path("title.txt") +
+        "\n"
+        "quit\n";
+    ASSERT_EQ(world.Run({"sls1"}, script), 0) << world.ErrorOutput();
+    EXPECT_EQ(world.server().connections(), 1);
+    const std::string log = world.Read("Log.htm");
+    EXPECT_TRUE(Has(log, c.shown)) << log;
+    EXPECT_TRUE(Has(world.Read("title.txt"), "Start Game (")) << world.Read("title.txt");
+  }
 }
 
 }  // namespace

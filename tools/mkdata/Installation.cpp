@@ -85,23 +85,11 @@ ByteBuffer DrawPicture(const PictureSpec& spec) {
   return MakeDds(spec.width, spec.height, argb);
 }
 
-bool BuildInstallation(const std::string& dataFolder, const std::string& outFolder,
-                       const std::vector<PackageFile>& extra, std::string& error) {
+bool InstallationPackageFiles(const std::string& dataFolder, const std::vector<PackageFile>& extra,
+                              std::vector<PackageFile>& files, std::string& error) {
   namespace fs = std::filesystem;
-  std::error_code ec;
-  const fs::path data(dataFolder), out(outFolder);
-  fs::create_directories(out, ec);
-  if (ec) {
-    error = "cannot make " + outFolder;
-    return false;
-  }
-  fs::copy(data / "install", out, fs::copy_options::recursive | fs::copy_options::overwrite_existing, ec);
-  if (ec) {
-    error = "cannot copy " + (data / "install").string() + ": " + ec.message();
-    return false;
-  }
-
-  std::vector<PackageFile> files;
+  const fs::path data(dataFolder);
+  files.clear();
   if (fs::exists(data / "package") && !CollectFolder((data / "package").string(), files)) {
     error = "cannot read " + (data / "package").string();
     return false;
@@ -121,6 +109,26 @@ bool BuildInstallation(const std::string& dataFolder, const std::string& outFold
       return false;
     }
   }
+  return true;
+}
+
+bool BuildInstallation(const std::string& dataFolder, const std::string& outFolder,
+                       const std::vector<PackageFile>& extra, std::string& error) {
+  namespace fs = std::filesystem;
+  std::error_code ec;
+  const fs::path data(dataFolder), out(outFolder);
+  fs::create_directories(out, ec);
+  if (ec) {
+    error = "cannot make " + outFolder;
+    return false;
+  }
+  fs::copy(data / "install", out, fs::copy_options::recursive | fs::copy_options::overwrite_existing, ec);
+  if (ec) {
+    error = "cannot copy " + (data / "install").string() + ": " + ec.message();
+    return false;
+  }
+  std::vector<PackageFile> files;
+  if (!InstallationPackageFiles(dataFolder, extra, files, error)) return false;
   if (!WritePackage((out / "cvn").string(), files)) {
     error = "cannot write the package in " + outFolder;
     return false;

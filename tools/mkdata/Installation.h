@@ -30,6 +30,11 @@ bool ParsePictureList(const std::string& text, std::vector<PictureSpec>& out, st
 // The picture's file bytes.
 ByteBuffer DrawPicture(const PictureSpec& spec);
 
+// The files of the package, in name order: those of data/package, the drawn pictures and
+// the extra files. A name given twice is an error.
+bool InstallationPackageFiles(const std::string& dataFolder, const std::vector<PackageFile>& extra,
+                              std::vector<PackageFile>& files, std::string& error);
+
 // Builds the program folder `outFolder` from `dataFolder`. The extra files (generated
 // elsewhere, such as the sample animations) go into the package too; a name given twice
 // is an error.

@@ -1,6 +1,7 @@
 // The title screen's animations.
 #include "tools/mkdata/TitleFiles.h"
 
+#include <algorithm>
 #include <string>
 
 #include "tools/mkdata/AnimationFiles.h"
@@ -34,9 +35,11 @@ ByteBuffer Bytes(const std::string& text) {
 }  // namespace
 
 std::vector<PackageFile> TitleAnimations() {
-  // The title screen waits for frame 72 of "Logo" before it lets the emblem glow.
+  // The title screen waits for frame 72 or later of "Logo" before it lets the emblem glow;
+  // it looks between frames, so the emblem holds for a dozen frames after its fade (the
+  // animation loops until then).
   XacAnime logo{"Logo", 0.03, {}};
-  for (int i = 1; i <= 72; ++i) logo.frames.push_back(Frame(100 - i * 100 / 72, 255, true));
+  for (int i = 1; i <= 84; ++i) logo.frames.push_back(Frame(100 - std::min(i, 72) * 100 / 72, 255, true));
   XacAnime flash{"Flash", 0.08, {}};
   for (int i = 0; i < 10; ++i) flash.frames.push_back(Frame(0, 200 + (i < 5 ? i : 9 - i) * 11, true));
   const std::string title =

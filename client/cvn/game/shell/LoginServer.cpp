@@ -98,7 +98,9 @@ int32_t LoginResultCallback(int32_t result, const ovk::LoginResult* login, void*
   if (Vorn::CKeyboard* keyboard = Vorn::GetKeyboard()) keyboard->imeEventsEnabled = true;
   if (result != 0 || !login) return 0;
   if (titleScreen) static_cast<frmLogin*>(titleScreen)->LoginStarted();
-  auto text = [](const char* bytes, uint32_t length) { return bytes ? std::string(bytes, length) : std::string(); };
+  auto text = [](const char* bytes, uint32_t length) {
+    return bytes ? std::string(bytes, length) : std::string();
+  };
   LoginServer::StartLogin(text(login->t1, login->t1Length), text(login->account, login->accountLength),
                           text(login->t3, login->t3Length));
   return 1;

@@ -41,8 +41,8 @@ frmDownload::frmDownload() {
     state_ = dynamic_cast<Vorn::GUILabel*>(window_->FindChild(u"UpdatelabState"));
   }
   Vorn::EventManager& events = Vorn::GetEventManager();
-  for (const char16_t* name : {u"UpdateQuit Click", u"UpdateDownload UnLoad", u"Program Exit", u"Show Download",
-                               u"Hide Download", u"Download Pulse"})
+  for (const char16_t* name : {u"UpdateQuit Click", u"UpdateDownload UnLoad", u"Program Exit",
+                               u"Show Download", u"Hide Download", u"Download Pulse"})
     events.Register(name, this);
   GetDownloadQueue().Add(GetUpdateListUrl(), nullptr, 0, 0);
 }

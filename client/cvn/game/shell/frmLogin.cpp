@@ -39,10 +39,6 @@ Vorn::SceneNode* InterfaceRoot() {
   return app ? app->InterfaceRoot() : nullptr;
 }
 
-Vorn::Sprite* Title() {
-  return Scene().FindSprite(u"mainscreen");
-}
-
 // The vertical scale of the credits: the display height against the 600 lines they were
 // laid out for.
 float CreditsScale() {
@@ -144,6 +140,8 @@ int32_t frmLogin::OnEvent(const std::u16string& name, const std::u16string&) {
     ShowCredits();
   } else if (name == u"LB Down") {
     if (Scene().HasSprite(u"CreatorsAC") || Scene().HasSprite(u"CreatorsSC")) CloseCredits();
+  } else if (name == u"RB Up") {
+    Scene().SetMouseCursor(u"std");
   }
   return Vorn::kEventContinue;
 }
@@ -155,8 +153,8 @@ void frmLogin::ShowRefusal(const std::u16string& key) {
 }
 
 bool frmLogin::CreateCharacter(const std::u16string& name) {
-  const bool valid = name.size() >= 2 && name.size() <= kNameMaxLength && name.find(u' ') == std::u16string::npos &&
-                     IsValidName(name);
+  const bool valid = name.size() >= 2 && name.size() <= kNameMaxLength &&
+                     name.find(u' ') == std::u16string::npos && IsValidName(name);
   if (!valid) {
     ShowRefusal(u"NWCHR_INPUTERR");
     return false;
@@ -195,7 +193,7 @@ void frmLogin::FadeTick(float t) {
   Vorn::ACSprite* title = Scene().FindACSprite(u"mainscreen");
   float step = t * 200.0f;
   if (step > fade_) step = fade_;
-  fade_ = static_cast<uint8_t>(fade_ - static_cast<uint8_t>(step));
+  fade_ = static_cast<uint8_t>(fade_ - step);
   if (!title) return;
   if (fade_ > 0) {
     title->SetTransparency(fade_);

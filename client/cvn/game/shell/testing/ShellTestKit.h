@@ -21,7 +21,8 @@ namespace shelltest {
 inline constexpr char kLanguage[] =
     "[lng]\r\nCONNECT_CLOSED=The connection was closed.\r\nLOGIN_TIMEOUT=The server did not answer.\r\n"
     "E2E_REFUSED=E2E_REFUSED: this account may not log in.\r\nE2E_BYE=E2E_BYE: goodbye.\r\n"
-    "DInput_Err_Msg=No input\r\nDInput_Err_Ttl=Input\r\nSYSTEM_FST_BOS=F2\r\n";
+    "DInput_Err_Msg=No input\r\nDInput_Err_Ttl=Input\r\nSYSTEM_FST_BOS=F2\r\n"
+    "NWCHR_INPUTERR=A name has 2 to 10 letters or digits and no blank.\r\nNWCHR_INPUTILG=Not allowed.\r\n";
 
 inline constexpr char kPanelConfig[] =
     "[UI]\r\nLMMainWnd=100,100,396,385,./LM/LMMainWnd.bmp\r\n"

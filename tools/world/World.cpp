@@ -43,7 +43,8 @@ World::World(const std::string& scenario) {
   root_ = ::mkdtemp(templ.data());
   folder_ = root_ / "prog";
 
-  if (!mkdata::BuildInstallation(CVN_DATA_DIR, folder_.string(), mkdata::GeneratedInstallationFiles(), error_))
+  if (!mkdata::BuildInstallation(CVN_DATA_DIR, folder_.string(), mkdata::GeneratedInstallationFiles(),
+                                 error_))
     return;
   std::error_code ec;
   fs::copy_file(CVN_PROGRAM_FILE, folder_ / "cvn", ec);
@@ -92,7 +93,8 @@ World::~World() {
   if (!::getenv("CVN_E2E_KEEP")) std::filesystem::remove_all(root_, ec);
 }
 
-int World::Run(const std::vector<std::string>& arguments, const std::string& script, std::chrono::seconds limit) {
+int World::Run(const std::vector<std::string>& arguments, const std::string& script,
+               std::chrono::seconds limit) {
   if (!Start(arguments, script)) return -1;
   return Wait(limit);
 }
@@ -132,7 +134,8 @@ bool World::WaitForFile(const std::string& relative, std::chrono::milliseconds l
     if (pid_ <= 0) return false;
     siginfo_t info{};
     // Looks without reaping, so that Wait still gets the status.
-    if (::waitid(P_PID, static_cast<id_t>(pid_), &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == pid_)
+    if (::waitid(P_PID, static_cast<id_t>(pid_), &info, WEXITED | WNOHANG | WNOWAIT) == 0 &&
+        info.si_pid == pid_)
       return false;
     std::this_thread::sleep_for(std::chrono::microseconds(500));
   }

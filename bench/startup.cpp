@@ -71,3 +71,5 @@ void BM_StartAndEndAtOnce(benchmark::State& state) {
 BENCHMARK(BM_StartAndEndAtOnce)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 
 }  // namespace
+
+BENCHMARK_MAIN();

@@ -161,8 +161,8 @@ TEST_F(ScreensTest, TheLogoPlaysOnStartLogoAndEscOpensTheTitleScreenAtOnce) {
 TEST_F(ScreensTest, TheLogosScriptEndsTheSplashByItself) {
   new LogoSystem;
   Vorn::GetEventManager().Post(u"Start Logo", u"", true);
-  Run(3.9f);
-  EXPECT_NE(Sprite(u"logo"), nullptr);  // fade in, hold and fade out take 4 s
+  Run(0.2f);
+  EXPECT_NE(Sprite(u"logo"), nullptr);  // fade in, hold and fade out take 0.3 s
   Run(0.2f);
   EXPECT_EQ(Sprite(u"logo"), nullptr);
   EXPECT_NE(Ui(u"Start Game"), nullptr);

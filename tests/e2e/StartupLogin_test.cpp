@@ -100,4 +100,23 @@ TEST(StartupLogin, ABadAnswerToTheLoginIsShownAndTheTitleScreenReturns) {
   }
 }
 
+// A refused account reads the server's reason in the notice dialog, over the title screen.
+TEST(StartupLogin, ARefusalIsShownInTheNoticeDialog) {
+  cvnworld::World world("refuse");
+  ASSERT_TRUE(world.ok()) << world.error();
+  const std::string script =
+      "waitnode Login 60\n"
+      "clicknode Login\n"
+      "waitnode labCom 30\n"
+      "waitnode Login 10\n"
+      "dump " +
+      world.Path("notice.txt") +
+      "\n"
+      "quit\n";
+  ASSERT_EQ(world.Run({"sls1"}, script), 0) << world.ErrorOutput();
+  const std::string scene = world.Read("notice.txt");
+  EXPECT_TRUE(Has(scene, "labCom")) << scene;
+  EXPECT_TRUE(Has(scene, "E2E_REFUSED: this account may not log in.")) << scene;
+}
+
 }  // namespace

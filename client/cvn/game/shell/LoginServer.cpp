@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "client/cvn/engine/core/EventManager.h"
+#include "client/cvn/engine/gui/GUI_CommonDialog.h"
 #include "client/cvn/engine/input/Keyboard.h"
 #include "client/cvn/engine/scene/SceneNode.h"
 #include "client/cvn/engine/util/FileUtil.h"
@@ -219,6 +220,9 @@ void LoginServer::ShowNotice(const std::string& key) {
   std::u16string text = GetLanguageTable().GetText(wideKey);
   // A text that is no language key (a socket error's text) is shown as it came.
   if (text == u"E_rr_oR") text = wideKey;
+  if (ClientApp* app = GetApp())
+    Vorn::GUI_CommonDialog::ShowMessageBox(app->InterfaceRoot(), app->Engine().SkinFolder() + u"Common.xml",
+                                           text, u"");
   GetHtmlLog().Notice(u"Login Server Close:%s", text.c_str());
 }
 

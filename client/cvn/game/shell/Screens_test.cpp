@@ -10,7 +10,9 @@
 
 #include "client/cvn/engine/core/EventManager.h"
 #include "client/cvn/engine/core/Pulse.h"
+#include "client/cvn/engine/gui/GUIEditBox.h"
 #include "client/cvn/engine/gui/GUILabel.h"
+#include "client/cvn/engine/gui/GUIScrollBar.h"
 #include "client/cvn/engine/render/DisplayState.h"
 #include "client/cvn/engine/scene/ACSprite.h"
 #include "client/cvn/engine/scene/SceneManager.h"
@@ -33,7 +35,6 @@
 
 namespace {
 
-using shelltest::LogWatch;
 using shelltest::ProgramFolder;
 
 // Counts deliveries of a few event names.
@@ -88,6 +89,16 @@ class ScreensTest : public ::testing::Test {
     }
   }
   Vorn::SceneNode* Ui(const char16_t* name) { return app->InterfaceRoot()->FindChild(name); }
+  // How many notice dialogs under the interface root show this text.
+  size_t Notices(const std::u16string& text) {
+    size_t n = 0;
+    for (Vorn::SceneNode* node : app->InterfaceRoot()->ChildDrawList()) {
+      if (node->GetName().rfind(u"CommonDialog", 0) != 0) continue;
+      auto* label = dynamic_cast<Vorn::GUILabel*>(node->FindChild(u"labCom"));
+      if (label && label->GetText() == text) ++n;
+    }
+    return n;
+  }
   Vorn::ACSprite* Title() { return Vorn::GetSceneManager().FindACSprite(u"mainscreen"); }
   Vorn::Sprite* Sprite(const char16_t* name) { return Vorn::GetSceneManager().FindSprite(name); }
 
@@ -105,6 +116,7 @@ TEST_F(ScreensTest, DownloadPulsesRefreshTheStateAndTheListStartsTheLogoOnce) {
   ASSERT_NE(window->Window(), nullptr);
   auto* state = dynamic_cast<Vorn::GUILabel*>(window->Window()->FindChild(u"UpdatelabState"));
   ASSERT_NE(state, nullptr);
+  ASSERT_NE(dynamic_cast<Vorn::GUIScrollBar*>(window->Window()->FindChild(u"UpdatelabProgress")), nullptr);
   Seen seen{u"Start Logo", u"ResetDevice"};
 
   // An empty argument refreshes the text only: the status, a blank and no speed at 0.
@@ -247,21 +259,33 @@ TEST_F(ScreensTest, AClickClosesTheCredits) {
 TEST_F(ScreensTest, ANewCharactersNameIsCheckedBeforeItIsSent) {
   auto* title = new frmLogin;
   app->SetAccountName("namer");
+  const std::u16string refused = u"A name has 2 to 10 letters or digits and no blank.";
   const struct {
     std::u16string name;
     bool sent;
   } cases[] = {
-      {u"Tenletters", true}, {u"Ab", true},           {u"舰长一号", true}, {u"A", false},
-      {u"Two words", false}, {u"Elevenchars", false}, {u"Ωmega", false},
+      {u"Tenletters", true}, {u"Ab", true},           {u"舰长一号", true},    {u"A", false},
+      {u"Two words", false}, {u"Elevenchars", false}, {u"\u03A9mega", false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(WideToUtf8(c.name));
-    LogWatch log;
+    const size_t before = Notices(refused);
     EXPECT_EQ(title->CreateCharacter(c.name), c.sent);
-    EXPECT_EQ(log.Has("A name has 2 to 10 letters or digits"), !c.sent) << log.Added();
+    EXPECT_EQ(Notices(refused), before + (c.sent ? 0 : 1));
   }
   // A named character starts its account's quest list unread.
   EXPECT_EQ(ReadIniString(u"quest", u"99", u"", 8, GetProgramDir() + u"\\cache\\namer\\cache.ini"), u"0");
+
+  // "Create" takes the name from the box, which holds at most 10 characters, and empties it.
+  auto* box = dynamic_cast<Vorn::GUIEditBox*>(Ui(u"CharsCreate")->FindChild(u"zeCharName"));
+  ASSERT_NE(box, nullptr);
+  EXPECT_EQ(box->GetMaxChars(), 10u);
+  box->SetText(u"Nova");
+  Vorn::GetEventManager().Post(u"Create Click", u"", true);
+  EXPECT_EQ(box->GetText(), u"");
+  box->SetText(u"X");
+  Vorn::GetEventManager().Post(u"Create Click", u"", true);
+  EXPECT_EQ(box->GetText(), u"X");  // refused: kept for mending
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 #include "client/cvn/game/shell/frmDownload.h"
 
 #include "client/cvn/engine/gui/GUILabel.h"
+#include "client/cvn/engine/gui/GUIScrollBar.h"
 #include "client/cvn/engine/gui/LayoutLoader.h"
 #include "client/cvn/engine/scene/SceneManager.h"
 #include "client/cvn/engine/scene/SceneNode.h"
@@ -39,6 +40,7 @@ frmDownload::frmDownload() {
   window_ = root.FindChild(u"UpdateDownload");
   if (window_) {
     state_ = dynamic_cast<Vorn::GUILabel*>(window_->FindChild(u"UpdatelabState"));
+    progress_ = dynamic_cast<Vorn::GUIScrollBar*>(window_->FindChild(u"UpdatelabProgress"));
   }
   Vorn::EventManager& events = Vorn::GetEventManager();
   for (const char16_t* name : {u"UpdateQuit Click", u"UpdateDownload UnLoad", u"Program Exit",
@@ -75,6 +77,7 @@ int32_t frmDownload::OnEvent(const std::u16string& name, const std::u16string& a
 void frmDownload::Progress(const std::u16string& argument) {
   DownloadQueue& queue = GetDownloadQueue();
   if (state_) state_->SetText(queue.StatusText() + u" " + queue.SpeedText());
+  if (progress_) progress_->SetValue(queue.ProgressPercent());
   if (argument != UpdateListAddress()) return;
   queue.ClearLastUrl();
   // The list names which files are out of date; they are fetched when first read.

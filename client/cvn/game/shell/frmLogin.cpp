@@ -3,6 +3,8 @@
 
 #include <cstring>
 
+#include "client/cvn/engine/gui/GUIEditBox.h"
+#include "client/cvn/engine/gui/GUI_CommonDialog.h"
 #include "client/cvn/engine/gui/LayoutLoader.h"
 #include "client/cvn/engine/input/Keyboard.h"
 #include "client/cvn/engine/render/DisplayState.h"
@@ -71,6 +73,10 @@ frmLogin::frmLogin() {
     createNode_ = ui->FindChild(u"CharsCreate");
     startNode_ = ui->FindChild(u"Start Game");
   }
+  if (createNode_) {
+    nameBox_ = dynamic_cast<Vorn::GUIEditBox*>(createNode_->FindChild(u"zeCharName"));
+    if (nameBox_) nameBox_->SetMaxChars(kNameMaxLength);
+  }
   if (waitNode_) waitNode_->SetVisible(false);
   if (createNode_) createNode_->SetVisible(false);
   creditsShown_ = false;
@@ -136,6 +142,8 @@ int32_t frmLogin::OnEvent(const std::u16string& name, const std::u16string&) {
     }
     if (OverlaySdk* overlay = app->Overlay())
       overlay->CenterLoginDialog(GetDisplayState().width, GetDisplayState().height);
+  } else if (name == u"Create Click") {
+    if (nameBox_ && CreateCharacter(nameBox_->GetText())) nameBox_->SetText(u"");
   } else if (name == u"Creators Click") {
     ShowCredits();
   } else if (name == u"LB Down") {
@@ -149,7 +157,9 @@ int32_t frmLogin::OnEvent(const std::u16string& name, const std::u16string&) {
 // ---- character creation ----------------------------------------------------------------
 
 void frmLogin::ShowRefusal(const std::u16string& key) {
-  GetHtmlLog().NoticeText(GetLanguageTable().GetText(key));
+  ClientApp& app = *GetApp();
+  Vorn::GUI_CommonDialog::ShowMessageBox(app.InterfaceRoot(), app.Engine().SkinFolder() + u"Common.xml",
+                                         GetLanguageTable().GetText(key), u"");
 }
 
 bool frmLogin::CreateCharacter(const std::u16string& name) {

@@ -36,6 +36,13 @@ inline constexpr char kSettings[] =
 inline constexpr char kUpdateLayout[] =
     "<UI><Plane name=\"UpdateDownload\"><Visible value=\"1\"/></Plane></UI>";
 
+// The notice dialog's layout: window, message and OK button.
+inline constexpr char kCommonLayout[] =
+    "<UI><Plane name=\"CommonDialog<COUNT>\"><Visible value=\"1\"/><SubLayers>"
+    "<Label name=\"labCom\"><RECT left=\"0\" top=\"0\" right=\"200\" bottom=\"40\"/><Visible "
+    "value=\"1\"/></Label>"
+    "<Button name=\"ComOk<COUNT>\"><Visible value=\"1\"/></Button></SubLayers></Plane></UI>";
+
 class ProgramFolder : public ::testing::Environment {
  public:
   void SetUp() override {
@@ -43,6 +50,7 @@ class ProgramFolder : public ::testing::Environment {
     dir_->write("Lng/ENG.ini", kLanguage);
     dir_->write("setting.ini", kSettings);
     dir_->write("UI/Default/Update.xml", kUpdateLayout);
+    dir_->write("UI/Default/Common.xml", kCommonLayout);
     std::filesystem::create_directories(dir_->hostPath("registry"));
     plat::Registry::setFolder(dir_->hostPath("registry").string());
     GetLanguageTable().Load(u"ENG");

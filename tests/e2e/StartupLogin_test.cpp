@@ -66,17 +66,17 @@ TEST(StartupLogin, ABadAnswerToTheLoginIsShownAndTheTitleScreenReturns) {
   const struct {
     const char* name;
     std::function<void(TestServer&)> answer;
-    const char* shown;  // the notice in the log
+    std::string shown;  // the notice: in its dialog and in the log
   } cases[] = {
       {"garbage", [](TestServer& s) { s.SendHeader(cmd::kServerTime, 0x7FFFFFFF, "\x13\x37garbage"); },
-       "Login Server Close:Message too long"},
+       "Message too long"},
       {"closed mid-message",
        [](TestServer& s) {
          s.SendHeader(cmd::kServerTime, 16, "\x01\x02\x03");
          s.Close();
        },
-       "Login Server Close:The connection to the game server was closed."},
-      {"no answer", [](TestServer&) {}, "Login Server Close:The game server did not answer the login."},
+       "The connection to the game server was closed."},
+      {"no answer", [](TestServer&) {}, "The game server did not answer the login."},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -95,8 +95,11 @@ TEST(StartupLogin, ABadAnswerToTheLoginIsShownAndTheTitleScreenReturns) {
     ASSERT_EQ(world.Run({"sls1"}, script), 0) << world.ErrorOutput();
     EXPECT_EQ(world.server().connections(), 1);
     const std::string log = world.Read("Log.htm");
-    EXPECT_TRUE(Has(log, c.shown)) << log;
-    EXPECT_TRUE(Has(world.Read("title.txt"), "Start Game (")) << world.Read("title.txt");
+    EXPECT_TRUE(Has(log, "Login Server Close:" + c.shown)) << log;
+    const std::string title = world.Read("title.txt");
+    EXPECT_TRUE(Has(title, "Start Game (")) << title;
+    EXPECT_TRUE(Has(title, "labCom")) << title;
+    EXPECT_TRUE(Has(title, "text=\"" + c.shown + "\"")) << title;
   }
 }
 

@@ -90,9 +90,19 @@ bool InstallationPackageFiles(const std::string& dataFolder, const std::vector<P
   namespace fs = std::filesystem;
   const fs::path data(dataFolder);
   files.clear();
-  if (fs::exists(data / "package") && !CollectFolder((data / "package").string(), files)) {
+  std::vector<FolderFile> listed;
+  if (fs::exists(data / "package") && !ListFolder((data / "package").string(), listed)) {
     error = "cannot read " + (data / "package").string();
     return false;
+  }
+  for (const FolderFile& f : listed) {
+    std::ifstream in(f.hostPath, std::ios::binary);
+    files.push_back(
+        {f.name, ByteBuffer(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>())});
+    if (!in.good() && !in.eof()) {
+      error = "cannot read " + f.hostPath;
+      return false;
+    }
   }
   std::ifstream listFile(data / "pictures.txt", std::ios::binary);
   std::string list((std::istreambuf_iterator<char>(listFile)), std::istreambuf_iterator<char>());

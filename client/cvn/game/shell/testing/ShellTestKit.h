@@ -36,12 +36,17 @@ inline constexpr char kSettings[] =
 inline constexpr char kUpdateLayout[] =
     "<UI><Plane name=\"UpdateDownload\"><Visible value=\"1\"/></Plane></UI>";
 
-// The notice dialog's layout: window, message and OK button.
-inline constexpr char kCommonLayout[] =
-    "<UI><Plane name=\"CommonDialog<COUNT>\"><Visible value=\"1\"/><SubLayers>"
-    "<Label name=\"labCom\"><RECT left=\"0\" top=\"0\" right=\"200\" bottom=\"40\"/><Visible "
-    "value=\"1\"/></Label>"
-    "<Button name=\"ComOk<COUNT>\"><Visible value=\"1\"/></Button></SubLayers></Plane></UI>";
+// The notice dialog of the skin.
+inline constexpr char kCommonLayout[] = R"(<?xml version="1.0"?>
+<UI>
+  <Plane name="CommonDialog<COUNT>" left="50%" top="50%" align="center">
+    <Visible value="1"/>
+    <SubLayers>
+      <Label name="labCom"><RECT left="0" top="0" right="200" bottom="40"/><Visible value="1"/></Label>
+      <Button name="ComOk<COUNT>" left="0" top="50" align="lefttop"><Visible value="1"/></Button>
+    </SubLayers>
+  </Plane>
+</UI>)";
 
 class ProgramFolder : public ::testing::Environment {
  public:

@@ -34,9 +34,10 @@ TimeOfDay VirtualClock::timeOfDay() {
 }
 
 namespace {
+// Never destroyed: worker threads may still read the time while the process ends.
 RealClock& realClock() {
-  static RealClock c;
-  return c;
+  static RealClock* c = new RealClock;
+  return *c;
 }
 std::atomic<Clock*>& current() {
   static std::atomic<Clock*> c{&realClock()};

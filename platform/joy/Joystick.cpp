@@ -164,7 +164,8 @@ void Hub::detachAll() {
 }
 
 Hub& hub() {
-  static Hub h;
+  // Never destroyed: a backend that ends after it at exit still hands back its source.
+  static Hub& h = *new Hub;
   return h;
 }
 

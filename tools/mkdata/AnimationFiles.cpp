@@ -228,7 +228,7 @@ std::vector<PackageFile> AnimationSamples() {
                  return d < 80 ? 0xFFE8F0FFu : 0xFF102040u + (uint32_t(y / 4) << 8);
                })});
   f.push_back(
-      {"\\Pic\\splash\\logo.scp", Text(MakeScp({{"logo.stx"}}, {{"Render", 1.0, 2.0, 1.0, 0, "Logo OK"}}))});
+      {"\\Pic\\splash\\logo.scp", Text(MakeScp({{"logo.stx"}}, {{"Render", 0.1, 0.1, 0.1, 0, "Logo OK"}}))});
   // The quest icon: a gold diamond that blinks.
   f.push_back({"\\UI\\Default\\Img\\quest.stx", Picture(32, [](float x, float y) {
                  return std::fabs(x - 16) + std::fabs(y - 16) < 14 ? 0xFFFFC020u : kMagenta;

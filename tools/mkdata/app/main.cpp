@@ -5,6 +5,7 @@
 #include <string>
 
 #include "tools/mkdata/AnimationFiles.h"
+#include "tools/mkdata/Installation.h"
 #include "tools/mkdata/MkData.h"
 
 namespace {
@@ -16,7 +17,9 @@ int Usage() {
                "  cvn-mkdata patch <file> <package-name> <zip> writes a patch archive for one file\n"
                "                                             (package-name like \\UI\\Default\\x.xml)\n"
                "  cvn-mkdata samples <folder>                  writes the sample animations, scripted\n"
-               "                                             sprites and particle effects into <folder>\n");
+               "                                             sprites and particle effects into <folder>\n"
+               "  cvn-mkdata install <data> <folder>          a program folder from the installation data\n"
+               "                                             (data/ of the repository): files, package\n");
   return 2;
 }
 
@@ -44,6 +47,12 @@ int main(int argc, char** argv) {
   if (cmd == "samples" && argc == 3) {
     if (mkdata::WriteAnimationSamples(argv[2])) return 0;
     std::fprintf(stderr, "cvn-mkdata: cannot write the samples into %s\n", argv[2]);
+    return 1;
+  }
+  if (cmd == "install" && argc == 4) {
+    std::string error;
+    if (mkdata::BuildInstallation(argv[2], argv[3], mkdata::GeneratedInstallationFiles(), error)) return 0;
+    std::fprintf(stderr, "cvn-mkdata: %s\n", error.c_str());
     return 1;
   }
   return Usage();

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <fstream>
 #include <memory>
+#include <optional>
 
 #include "client/cvn/engine/core/EventManager.h"
 #include "client/cvn/engine/gui/GUILabel.h"
@@ -37,12 +38,29 @@ class EventWatch : public EventBase {
   bool seen = false;
 };
 
+// The time limit of a waiting step: the trailing number of its argument, or the default.
+struct StepLimit {
+  uint32_t startMs = 0;
+  double seconds = 0;
+
+  void Start(std::optional<double> limit) {
+    startMs = plat::clock().millis();
+    seconds = limit.value_or(kDefaultWaitSeconds);
+  }
+  bool Passed() const { return double(plat::clock().millis() - startMs) >= seconds * 1000; }
+  // "<what> within N s"
+  std::string Failure(const char* what) const {
+    char text[32];
+    std::snprintf(text, sizeof text, "%g", seconds);
+    return std::string(what) + " within " + text + " s";
+  }
+};
+
 // "wait EVENT [SECONDS]": the watch lives in the runner's verb, so it goes with it.
 plat::ScriptVerb MakeWait() {
   struct State {
     std::unique_ptr<EventWatch> watch;
-    uint32_t startMs = 0;
-    double seconds = 0;
+    StepLimit limit;
   };
   auto state = std::make_shared<State>();
   return [state](const ScriptStep& step, bool first, std::string& error) {
@@ -53,18 +71,15 @@ plat::ScriptVerb MakeWait() {
         return StepState::kFailed;
       }
       state->watch = std::make_unique<EventWatch>(Utf8ToWide(name));
-      state->startMs = plat::clock().millis();
-      state->seconds = seconds.value_or(kDefaultWaitSeconds);
+      state->limit.Start(seconds);
     }
     if (state->watch->seen) {
       state->watch.reset();
       return StepState::kDone;
     }
-    if (double(plat::clock().millis() - state->startMs) >= state->seconds * 1000) {
+    if (state->limit.Passed()) {
       state->watch.reset();
-      char seconds[32];
-      std::snprintf(seconds, sizeof seconds, "%g", state->seconds);
-      error = std::string("the event did not come within ") + seconds + " s";
+      error = state->limit.Failure("the event did not come");
       return StepState::kFailed;
     }
     return StepState::kPending;
@@ -99,6 +114,32 @@ SceneNode* FindShownNode(SceneNode& node, const std::u16string& name) {
   for (SceneNode* child : node.ChildDrawList())
     if (SceneNode* found = FindShownNode(*child, name)) return found;
   return nullptr;
+}
+
+// "waitnode NAME [SECONDS]": until a scene node of that name is shown.
+plat::ScriptVerb MakeWaitNode() {
+  struct State {
+    std::u16string name;
+    StepLimit limit;
+  };
+  auto state = std::make_shared<State>();
+  return [state](const ScriptStep& step, bool first, std::string& error) {
+    if (first) {
+      auto [name, seconds] = plat::SplitTrailingNumber(step.argument);
+      if (name.empty()) {
+        error = "expected a node name";
+        return StepState::kFailed;
+      }
+      state->name = Utf8ToWide(name);
+      state->limit.Start(seconds);
+    }
+    if (FindShownNode(GetSceneManager().GetRoot(), state->name)) return StepState::kDone;
+    if (state->limit.Passed()) {
+      error = state->limit.Failure("no shown scene node of that name");
+      return StepState::kFailed;
+    }
+    return StepState::kPending;
+  };
 }
 
 StepState ClickNode(const ScriptStep& step, bool, std::string& error) {
@@ -168,6 +209,7 @@ std::string DumpSceneTree(SceneNode& root) {
 
 void RegisterEngineScriptVerbs(plat::ScriptRunner& runner) {
   runner.registerVerb("wait", MakeWait());
+  runner.registerVerb("waitnode", MakeWaitNode());
   runner.registerVerb("key", Key);
   runner.registerVerb("clicknode", ClickNode);
   runner.registerVerb("dump", Dump);

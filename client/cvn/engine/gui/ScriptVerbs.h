@@ -2,6 +2,7 @@
 // platform/script/ScriptRunner.h for the file, the loop and the platform's own verbs):
 //   wait EVENT [SECONDS]  until the named event is delivered (default 30 s; the last
 //                         word is the time when it is a number)
+//   waitnode NAME [SECONDS]  until a scene node of that name is shown (default 30 s)
 //   key NAME              a key by the keyboard's name ("Enter", "Esc", "F2", "A"),
 //                         or a chord with Ctrl, Shift or Alt ("Ctrl+V")
 //   clicknode NAME        a click at the centre of the first shown scene node of that name

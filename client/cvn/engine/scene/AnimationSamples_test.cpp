@@ -73,11 +73,11 @@ TEST(AnimationSamples, LoadAndPlayInTheEngine) {
     sm.RenderFrame();
     GetEventManager().DispatchQueued();
     questShown.push_back(quest->Layers()[0]->IsShown());
-    if (i == 20) {
+    if (i == 0) {  // 0.1 s: faded in, held until 0.2 s
       EXPECT_EQ(dev.pixel(160, 120), 0xE8F0FFu) << "the logo's disc, stretched over the screen";
     }
   }
-  EXPECT_EQ(logoOk.count, 1) << "after 4 s";
+  EXPECT_EQ(logoOk.count, 1) << "after 0.3 s";
   EXPECT_NE(std::count(questShown.begin(), questShown.end(), 0u), 0);
   EXPECT_NE(std::count(questShown.begin(), questShown.end(), 1u), 0);
   EXPECT_TRUE(target->IsPlaying());

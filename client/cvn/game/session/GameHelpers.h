@@ -1,5 +1,5 @@
 // Helpers shared by the game session and the in-game screens: language references inside
-// texts, time texts and the account's own folder.
+// texts, time texts, the account's own folder and the preloading of map textures.
 #pragma once
 
 #include <cstdint>
@@ -21,3 +21,7 @@ std::u16string FormatTimeLeft(int64_t seconds);
 std::u16string AccountFolder();
 // The account's flags file, AccountFolder() + "cache.ini".
 std::u16string AccountCacheFile();
+
+// Has the patch list fetch, in the background, each map and picture texture of a fixed
+// list that is out of date, so that the first screens of a session find them current.
+void PreloadGameData();

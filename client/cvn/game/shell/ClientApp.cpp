@@ -22,6 +22,8 @@
 #include "client/cvn/game/session/Game.h"
 #include "client/cvn/game/shell/GlobalEvents.h"
 #include "client/cvn/game/shell/LoginServer.h"
+#include "client/cvn/game/shell/LogoSystem.h"
+#include "client/cvn/game/shell/frmDownload.h"
 #include "client/cvn/net/OOLogic.h"
 #include "client/cvn/net/PacketCipher.h"
 #include "client/cvn/net/ReactorThread.h"
@@ -179,6 +181,9 @@ int32_t ClientApp::Run(const std::u16string& commandLine) {
     if (!device.Windowed()) plat::clock().sleepMs(kFullScreenPauseMs);
 
     CreateSceneRoots();
+    // The first screens of the chain; each deletes itself.
+    new frmDownload;
+    new LogoSystem;
 
     if (OverlaySdk* overlay = Overlay()) {
       DisplayState& ds = GetDisplayState();

@@ -24,9 +24,11 @@
 #include "client/cvn/engine/scene/SceneNode.h"
 #include "client/cvn/engine/sound/Sound.h"
 #include "client/cvn/game/shell/testing/ShellTestKit.h"
+#include "client/cvn/net/update/DownloadQueue.h"
 #include "platform/gfx/Device.h"
 #include "platform/shell/Shell.h"
 #include "platform/testing/TestDriver.h"
+#include "tools/httpfixture/HttpFixture.h"
 
 extern char** environ;
 
@@ -45,7 +47,8 @@ TEST(ClientAppWiring, TheProductionWiringLeavesNoEngineSeamEmpty) {
   EXPECT_EQ(Vorn::MissingSeams(Vorn::GetEngineSeams()).size(), 21u);
 }
 
-// Records "Program Exit" and what existed when it came.
+// Counts deliveries of "Program Exit". Screens that delete themselves on it restart the
+// walk of its listeners, so one post can reach this watch more than once.
 class ExitWatch : public Vorn::EventBase {
  public:
   ExitWatch() { Vorn::GetEventManager().Register(u"Program Exit", this); }
@@ -53,6 +56,7 @@ class ExitWatch : public Vorn::EventBase {
     ++count;
     return 0;
   }
+  bool Posted() const { return count > 0; }
   int count = 0;
 };
 
@@ -64,8 +68,27 @@ class StartUpTest : public ::testing::Test {
     plat::gfx::resetEnvironment();
     ProgramFolder::Dir().write("LMConfig.dat", shelltest::kPanelConfig);
     ProgramFolder::Dir().write("UI/Default/mouse.xml", "<MouseCursor/>");
+    // The updater window's download of the update list waits on the line for the whole
+    // test: the downloader neither finishes nor retries (a retry's pause would move the
+    // virtual clock).
+    http.stop();  // a test that runs the start-up again sets up again
+    http.setRoute("/kto2/gamefiles/update.lst", "");
+    cvn::httpfixture::Fault slow;
+    slow.delayMs = 120000;
+    http.setFault("/kto2/gamefiles/update.lst", slow);
+    ASSERT_TRUE(http.start()) << http.error();
+    WriteSettings(true);
+  }
+  void WriteSettings(bool windowed) {
+    ProgramFolder::Dir().write("setting.ini",
+                               "[Video]\r\nFullScreen=0\r\nWindowed=" + std::string(windowed ? "1" : "0") +
+                                   "\r\n[Options]\r\nLanguage=ENG\r\nUpdateHost=" + http.baseUrl() + "\r\n");
   }
   void TearDown() override {
+    // The downloader lives on with the process: its worker and the queued list go.
+    GetDownloadQueue().Cancel();
+    GetDownloadQueue().Clear();
+    http.stop();
     app.reset();
     Vorn::GetInput().Free();
     Vorn::DeleteSound();
@@ -84,6 +107,7 @@ class StartUpTest : public ::testing::Test {
   bool WindowExists() { return plat::windows().classExists(u"QuorvashGame"); }
 
   plat::TestDriver driver;
+  cvn::httpfixture::HttpFixture http;
   std::unique_ptr<ClientApp> app;
   ExitWatch exits;
 };
@@ -114,7 +138,10 @@ TEST_F(StartUpTest, TheStartUpRunsInOrderIntoTheMainLoopAndPostsProgramExitAfter
   ASSERT_NE(a.InterfaceRoot(), nullptr);
   EXPECT_EQ(rootsDuringLoop, a.InterfaceRoot());
   EXPECT_EQ(a.InterfaceRoot()->GetParent(), a.GameRoot());
-  EXPECT_EQ(exits.count, 1);
+  EXPECT_TRUE(exits.Posted());
+  // The first screens: the updater window, with the update list from the set host queued.
+  EXPECT_NE(Vorn::GetSceneManager().GetRoot().FindChild(u"UpdateDownload"), nullptr);
+  EXPECT_TRUE(GetDownloadQueue().Contains(http.url("/kto2/gamefiles/update.lst")));
   EXPECT_TRUE(plat::messageBoxes().empty());
   app.reset();
   // Started on the device after it existed, made active, placed, and unloaded at the end.
@@ -126,20 +153,20 @@ TEST_F(StartUpTest, EachFailureOfTheStartUpEndsTheRunAsItsRowSays) {
   struct Case {
     const char* name;
     std::function<void(ClientApp&)> arrange;
-    bool window;       // a game window was made
-    int programExits;  // "Program Exit" posted
-    bool box = true;   // the failure is reported in a message box
+    bool window;        // a game window was made
+    bool programExits;  // "Program Exit" posted
+    bool box = true;    // the failure is reported in a message box
   } cases[] = {
       {"package cannot be mounted",
        [](ClientApp&) { std::filesystem::create_directories(ProgramFolder::Dir().hostPath("cvn.idx")); },
-       false, 0},
+       false, false},
       {"service panel cannot be created",
-       [](ClientApp&) { std::filesystem::remove(ProgramFolder::Dir().hostPath("LMConfig.dat")); }, true, 1,
+       [](ClientApp&) { std::filesystem::remove(ProgramFolder::Dir().hostPath("LMConfig.dat")); }, true, true,
        false},
       {"device cannot be initialised", [](ClientApp&) { plat::gfx::environment().failLoaderVersion = true; },
-       true, 1},
+       true, true},
       {"input cannot be installed", [](ClientApp&) { Vorn::GetEngineSeams().renderFrame = nullptr; }, true,
-       0},
+       false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -147,19 +174,35 @@ TEST_F(StartUpTest, EachFailureOfTheStartUpEndsTheRunAsItsRowSays) {
     std::filesystem::remove(ProgramFolder::Dir().hostPath("cvn.dat"));
     SetUp();
     exits.count = 0;
-    plat::windows().reset();
     ClientApp& a = MakeApp();
     c.arrange(a);
     driver.quitAfterFrames(1);
     EXPECT_EQ(a.Run(u"sls1"), 0);
     EXPECT_EQ(WindowExists(), c.window);
-    EXPECT_EQ(exits.count, c.programExits);
+    EXPECT_EQ(exits.Posted(), c.programExits);
     EXPECT_EQ(a.InterfaceRoot(), nullptr);  // the main loop was never reached
     EXPECT_EQ(!plat::takeMessageBoxes().empty(), c.box);
     TearDown();
     std::filesystem::remove_all(ProgramFolder::Dir().hostPath("cvn.idx"));
     std::filesystem::remove(ProgramFolder::Dir().hostPath("cvn.dat"));
   }
+}
+
+TEST_F(StartUpTest, AnExclusiveFullScreenDeviceWaitsTwoSecondsBeforeTheScreensAreBuilt) {
+  uint32_t elapsed[2] = {};
+  for (int windowed : {1, 0}) {
+    WriteSettings(windowed == 1);
+    ClientApp& a = MakeApp();
+    driver.quitAfterFrames(1);
+    const uint32_t start = driver.clock().millis();
+    EXPECT_EQ(a.Run(u"sls1"), 0);
+    elapsed[windowed] = driver.clock().millis() - start;
+    EXPECT_EQ(a.Device().Windowed(), windowed == 1);
+    TearDown();
+    SetUp();
+  }
+  EXPECT_GE(elapsed[0], 2000u);  // virtual time: the pause before the screens
+  EXPECT_LT(elapsed[1], 2000u);
 }
 
 TEST_F(StartUpTest, ClosingTheWindowCancelsTheUpdateDownloaderAndEndsTheLoop) {
@@ -170,7 +213,7 @@ TEST_F(StartUpTest, ClosingTheWindowCancelsTheUpdateDownloaderAndEndsTheLoop) {
   driver.quitAfterFrames(1000);
   EXPECT_EQ(a.Run(u"sls1"), 0);
   EXPECT_LT(driver.idlePasses(), 1000);
-  EXPECT_EQ(exits.count, 1);
+  EXPECT_TRUE(exits.Posted());
 }
 
 // ---- the program --------------------------------------------------------------------
@@ -184,8 +227,9 @@ class ProgramRun {
     std::filesystem::copy_file(CVN_PROGRAM_FILE, folder_ / "cvn");
     std::filesystem::copy_file(SIDELAMP_FILE, folder_ / "Sidelamp.so");
     Write("LMConfig.dat", shelltest::kPanelConfig);
-    Write("setting.ini", "[Video]\r\nFullScreen=0\r\nWindowed=1\r\n[Options]\r\nLanguage=ENG\r\n");
+    Write("setting.ini", shelltest::kSettings);
     Write("UI/Default/mouse.xml", "<MouseCursor/>");
+    Write("UI/Default/Update.xml", shelltest::kUpdateLayout);
   }
   ~ProgramRun() {
     if (pid_ > 0) {

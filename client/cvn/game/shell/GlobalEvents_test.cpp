@@ -11,10 +11,13 @@
 #include "client/cvn/engine/input/Keyboard.h"
 #include "client/cvn/engine/render/TidewellD3D.h"
 #include "client/cvn/engine/scene/SceneManager.h"
+#include "client/cvn/engine/scene/testing/SceneTestKit.h"
 #include "client/cvn/engine/util/Settings.h"
 #include "client/cvn/game/shell/testing/ShellTestKit.h"
+#include "platform/fs/Files.h"
 #include "platform/keys/Keys.h"
 #include "platform/window/WindowSystem.h"
+#include "tools/mkdata/SpriteFiles.h"
 
 namespace {
 
@@ -117,8 +120,16 @@ TEST_F(BindingsTest, AltF4QuitsAltEnterTogglesTheScreenAndPrintScreenSavesTheNex
   plat::windows().setAsyncKey(plat::kVkMenu, false);
 
   Raw({u"Prnt Scrn Key Up"});
-  EXPECT_TRUE(Vorn::GetSceneManager().ScreenshotPending());
-  EXPECT_NE(Vorn::GetSceneManager().ScreenshotPath().find(u"\\Screenshots\\CVN"), std::u16string::npos);
+  Vorn::SceneManager& scene = Vorn::GetSceneManager();
+  EXPECT_TRUE(scene.ScreenshotPending());
+  EXPECT_NE(scene.ScreenshotPath().find(u"\\Screenshots\\CVN"), std::u16string::npos);
+  // The next frame is saved, with the game's mark on it.
+  Vorn::testing::SceneDevice screen{32, 32};
+  Vorn::testing::MemoryFiles files;
+  files.add("\\Pic\\cvmark\\mark.stx", mkdata::MakeStx(4, 4, std::vector<uint32_t>(16, 0xFFFFFFFFu)));
+  scene.RenderFrame();
+  EXPECT_FALSE(scene.ScreenshotPending());
+  EXPECT_TRUE(plat::files::exists(scene.ScreenshotPath()));
   Vorn::SetKeyboard(nullptr);
 }
 

@@ -8,6 +8,8 @@
 #include <cstring>
 
 #include "client/cvn/engine/core/EventManager.h"
+#include "client/cvn/engine/gui/GUI_CommonDialog.h"
+#include "client/cvn/engine/input/Keyboard.h"
 #include "client/cvn/engine/scene/SceneNode.h"
 #include "client/cvn/engine/util/FileUtil.h"
 #include "client/cvn/engine/util/HtmlLog.h"
@@ -16,6 +18,7 @@
 #include "client/cvn/engine/util/StringUtil.h"
 #include "client/cvn/game/session/Game.h"
 #include "client/cvn/game/shell/ClientApp.h"
+#include "client/cvn/game/shell/frmLogin.h"
 #include "client/cvn/net/PacketCipher.h"
 #include "include/common/CommandCodes.h"
 #include "include/common/LoginRecords.h"
@@ -90,6 +93,19 @@ std::string BuildLoginRequestPayload(const uint8_t (&programDigest)[20], const u
   payload += account;
   payload += t3;
   return payload;
+}
+
+int32_t LoginResultCallback(int32_t result, const ovk::LoginResult* login, void* titleScreen, void*) {
+  GetPacketCipher().ClearKey();
+  if (Vorn::CKeyboard* keyboard = Vorn::GetKeyboard()) keyboard->imeEventsEnabled = true;
+  if (result != 0 || !login) return 0;
+  if (titleScreen) static_cast<frmLogin*>(titleScreen)->LoginStarted();
+  auto text = [](const char* bytes, uint32_t length) {
+    return bytes ? std::string(bytes, length) : std::string();
+  };
+  LoginServer::StartLogin(text(login->t1, login->t1Length), text(login->account, login->accountLength),
+                          text(login->t3, login->t3Length));
+  return 1;
 }
 
 bool LoginServer::StartLogin(const std::string& t1, const std::string& account, const std::string& t3) {
@@ -205,6 +221,9 @@ void LoginServer::ShowNotice(const std::string& key) {
   std::u16string text = Vorn::GetLanguageTable().GetText(wideKey);
   // A text that is no language key (a socket error's text) is shown as it came.
   if (text == u"E_rr_oR") text = wideKey;
+  if (ClientApp* app = GetApp())
+    Vorn::GUI_CommonDialog::ShowMessageBox(app->InterfaceRoot(), app->Engine().SkinFolder() + u"Common.xml",
+                                           text, u"");
   Vorn::GetHtmlLog().Notice(u"Login Server Close:%s", text.c_str());
 }
 

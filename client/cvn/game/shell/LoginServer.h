@@ -34,7 +34,8 @@ std::string BuildLoginRequestPayload(const uint8_t (&programDigest)[20], const u
                                      const std::string& t1, const std::string& account,
                                      const std::string& t3);
 
-// The overlay's login callback; the user data is the title screen. 1 when signed in.
+// The overlay's login callback; the user data is the title screen (frmLogin). 1 when
+// signed in.
 int32_t LoginResultCallback(int32_t result, const ovk::LoginResult* login, void* titleScreen, void* unused);
 
 class LoginServer : public Vorn::CmdDispatch, public Vorn::Pulse {

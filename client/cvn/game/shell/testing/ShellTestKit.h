@@ -21,18 +21,41 @@ namespace shelltest {
 inline constexpr char kLanguage[] =
     "[lng]\r\nCONNECT_CLOSED=The connection was closed.\r\nLOGIN_TIMEOUT=The server did not answer.\r\n"
     "E2E_REFUSED=E2E_REFUSED: this account may not log in.\r\nE2E_BYE=E2E_BYE: goodbye.\r\n"
-    "DInput_Err_Msg=No input\r\nDInput_Err_Ttl=Input\r\nSYSTEM_FST_BOS=F2\r\n";
+    "DInput_Err_Msg=No input\r\nDInput_Err_Ttl=Input\r\nSYSTEM_FST_BOS=F2\r\n"
+    "NWCHR_INPUTERR=A name has 2 to 10 letters or digits and no blank.\r\nNWCHR_INPUTILG=Not allowed.\r\n";
 
 inline constexpr char kPanelConfig[] =
     "[UI]\r\nLMMainWnd=100,100,396,385,./LM/LMMainWnd.bmp\r\n"
     "LMCloseBtn=356,8,20,20,Close ,./LM/LMCloseBtn.bmp\r\nLMWebCtrl=12,33,371,305\r\n";
+
+// Settings of a windowed start whose update list is refused at once (nothing listens on
+// the discard port), so that the updater window stays and the logo never starts.
+inline constexpr char kSettings[] =
+    "[Video]\r\nFullScreen=0\r\nWindowed=1\r\n[Options]\r\nLanguage=ENG\r\nUpdateHost=http://127.0.0.1:9\r\n";
+// The updater window's layout: its window alone.
+inline constexpr char kUpdateLayout[] =
+    "<UI><Plane name=\"UpdateDownload\"><Visible value=\"1\"/></Plane></UI>";
+
+// The notice dialog of the skin.
+inline constexpr char kCommonLayout[] = R"(<?xml version="1.0"?>
+<UI>
+  <Plane name="CommonDialog<COUNT>" left="50%" top="50%" align="center">
+    <Visible value="1"/>
+    <SubLayers>
+      <Label name="labCom"><RECT left="0" top="0" right="200" bottom="40"/><Visible value="1"/></Label>
+      <Button name="ComOk<COUNT>" left="0" top="50" align="lefttop"><Visible value="1"/></Button>
+    </SubLayers>
+  </Plane>
+</UI>)";
 
 class ProgramFolder : public ::testing::Environment {
  public:
   void SetUp() override {
     dir_ = std::make_unique<Vorn::TempProgramDir>();
     dir_->write("Lng/ENG.ini", kLanguage);
-    dir_->write("setting.ini", "[Video]\r\nFullScreen=0\r\nWindowed=1\r\n[Options]\r\nLanguage=ENG\r\n");
+    dir_->write("setting.ini", kSettings);
+    dir_->write("UI/Default/Update.xml", kUpdateLayout);
+    dir_->write("UI/Default/Common.xml", kCommonLayout);
     std::filesystem::create_directories(dir_->hostPath("registry"));
     plat::Registry::setFolder(dir_->hostPath("registry").string());
     Vorn::GetLanguageTable().Load(u"ENG");

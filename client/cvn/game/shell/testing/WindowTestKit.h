@@ -31,18 +31,6 @@
 
 namespace shelltest {
 
-// The notice dialog of the skin.
-inline constexpr char kCommonLayout[] = R"(<?xml version="1.0"?>
-<UI>
-  <Plane name="CommonDialog<COUNT>" left="50%" top="50%" align="center">
-    <Visible value="1"/>
-    <SubLayers>
-      <Label name="labCom"><RECT left="0" top="0" right="200" bottom="40"/><Visible value="1"/></Label>
-      <Button name="ComOk<COUNT>" left="0" top="50" align="lefttop"><Visible value="1"/></Button>
-    </SubLayers>
-  </Plane>
-</UI>)";
-
 class WindowWorld {
  public:
   WindowWorld() {

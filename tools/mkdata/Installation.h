@@ -1,0 +1,48 @@
+// A ready program folder from the installation data in data/: the files of data/install
+// are copied as they are (settings, server list, language tables, skin configuration,
+// panel configuration, overlay configuration); the files of data/package and the pictures
+// drawn from data/pictures.txt go into the package pair cvn.dat / cvn.idx.
+//
+// pictures.txt: one picture a line, "#" starts a comment:
+//   <package name> <width> <height> <top colour> <bottom colour> <frame colour> [<tile>]
+// Colours are RRGGBB or AARRGGBB in hex; the picture runs from the top colour to the
+// bottom colour with a one-pixel frame. The name's extension picks the file kind:
+// ".dds", ".stx", or ".spt" (tiles of <tile> pixels, 256 when not given).
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "tools/mkdata/MkData.h"
+
+namespace mkdata {
+
+struct PictureSpec {
+  std::string name;
+  uint32_t width = 0, height = 0;
+  uint32_t top = 0, bottom = 0, frame = 0;  // 0xAARRGGBB
+  uint32_t tile = 256;
+};
+
+// False with a message naming the line for a line that does not read.
+bool ParsePictureList(const std::string& text, std::vector<PictureSpec>& out, std::string& error);
+// The picture's file bytes.
+ByteBuffer DrawPicture(const PictureSpec& spec);
+
+// The files of the package, in name order: those of data/package, the drawn pictures and
+// the extra files. A name given twice is an error.
+bool InstallationPackageFiles(const std::string& dataFolder, const std::vector<PackageFile>& extra,
+                              std::vector<PackageFile>& files, std::string& error);
+
+// Builds the program folder `outFolder` from `dataFolder`. The extra files (generated
+// elsewhere, such as the sample animations) go into the package too; a name given twice
+// is an error.
+bool BuildInstallation(const std::string& dataFolder, const std::string& outFolder,
+                       const std::vector<PackageFile>& extra, std::string& error);
+
+// The package files the tool makes in code rather than reads from data/: the sample
+// animations (the start-up logo among them) and the title screen's animations.
+std::vector<PackageFile> GeneratedInstallationFiles();
+
+}  // namespace mkdata

@@ -2,11 +2,11 @@
 #include "auth/engine/AuthEngine.h"
 
 #include <algorithm>
-#include <cstdarg>
 #include <cstdio>
 #include <cstring>
 
 #include "auth/engine/AuthFields.h"
+#include "auth/engine/EngineText.h"
 #include "auth/engine/FieldCodec.h"
 #include "auth/engine/UdpClient.h"
 #include "include/common/ProtocolConstants.h"
@@ -15,63 +15,12 @@
 #include "platform/fs/Profile.h"
 #include "platform/text/CodePage.h"
 
+using namespace authtext;
+
 namespace {
-
-// Texts of the results, written here in UTF-8 and handed out in the ANSI code page.
-constexpr const char* kTextCombineFailed = "Combine Message信息失败。";
-constexpr const char* kTextEncryptFailed = "D3Encrypt失败";
-constexpr const char* kTextSend2Failed = "Combine发送信息2失败可能是加密失败";
-constexpr const char* kTextSendFailed = "发送信息失败，错误码为：%d。";
-constexpr const char* kTextRecvTimeout = "接受信息失败，接受超时";
-constexpr const char* kTextRecvFailed = "接受信息失败，接受失败";
-constexpr const char* kTextRecvTooLong = "接受信息失败，接受超过BUFF长度";
-constexpr const char* kTextParseFailed = "接受信息失败，解析失败";
-constexpr const char* kTextContentCount = "解析<Content/>失败,返回值个数不正确＝%d";
-constexpr const char* kTextSecondFactorOwed = "静态认证成功，还需要后续密宝或者安全卡认证。";
-constexpr const char* kTextNoToken = "取Token失败，帐号【%s】";
-constexpr const char* kTextReply1Wrong = "接受信息1失败，应该是0x4010|可是不是，或者没有Content";
-constexpr const char* kTextReply2Wrong = "接受信息2失败，认证失败，或者没有Content";
-constexpr const char* kTextReply2Expected = "接受信息2失败，应该是0x%04X|可是不是，或者没有Content";
-constexpr const char* kTextNeedSecondFactor = "认证成功，还需要后续密宝或者安全卡认证【msg=0x%04X】。";
-constexpr const char* kTextNeedSecondFactorMsg =
-    "%s^$^认证成功，还需要后续密宝或者安全卡认证【msg=0x%04X】。";
-constexpr const char* kTextNotStatic = "[%s]该帐号尚未通过静态认证";
-
-std::string Ansi(const char* utf8) {
-  return plat::toCodePage(plat::utf8ToUtf16(utf8));
-}
-
-// printf into the ANSI form of a UTF-8 template.
-std::string AnsiFormat(const char* utf8Template, ...) {
-  std::string fmt = Ansi(utf8Template);
-  char buf[AuthEngine::kOutSize];
-  va_list args;
-  va_start(args, utf8Template);
-  std::vsnprintf(buf, sizeof buf, fmt.c_str(), args);
-  va_end(args);
-  return buf;
-}
-
-void SetOut(char* out, const std::string& text) {
-  if (!out) return;
-  size_t n = std::min(text.size(), AuthEngine::kOutSize - 1);
-  std::memcpy(out, text.data(), n);
-  out[n] = 0;
-}
-
-std::string Reversed(std::string s) {
-  std::reverse(s.begin(), s.end());
-  return s;
-}
 
 std::string Cut(const char* text, size_t maxLen) {
   return text ? std::string(text, strnlen(text, maxLen)) : std::string();
-}
-
-std::string TickText() {
-  char buf[16];
-  std::snprintf(buf, sizeof buf, "%d", static_cast<int32_t>(plat::clock().millis()));
-  return buf;
 }
 
 bool IsStaticAccepted(bool isNew, uint16_t code) {
@@ -363,19 +312,8 @@ int AuthEngine::StaticStep(bool isNew, const char* account, const char* password
       SetOut(out, AnsiFormat(kTextContentCount, static_cast<int>(content.size())));
       return kParseFailed;
     }
-    StoreStaticFields(isNew, account, content);
-    std::string token = BuildToken(isNew, account);
-    uint16_t base = isNew ? 0x5010 : 0x4510;
-    if (code == base) {
-      auto packed = PackFields({RecordField(isNew, account, 1), RecordField(isNew, account, 2), token});
-      SetOut(out, FormatReply(packed.data(), packed.size(), code));
-    } else {
-      SetMark(m_mapStaticPassed, Lock(m_lockStaticPassed), account, TickText());
-      if (code == base + 6)
-        SetOut(out, AnsiFormat(kTextNeedSecondFactor, code));
-      else
-        SetOut(out, AnsiFormat(kTextNeedSecondFactorMsg, fields[0].c_str(), code));
-    }
+    StaticAccepted(isNew, account, content, code,
+                   AnsiFormat(kTextNeedSecondFactorMsg, fields[0].c_str(), code), out);
     return code;
   } catch (...) {
     SetOut(out, Ansi(kTextSend2Failed));
@@ -408,11 +346,7 @@ int AuthEngine::SecondFactorStep(uint16_t requestCode, const char* account, cons
                                  const char* port) {
   const bool ekey = requestCode == 0x4700 || requestCode == 0x5100;
   const bool isNew = requestCode == 0x5100 || requestCode == 0x5200;
-  if (!account || !secret || !type || (ekey && !challenge)) return kArgumentMissing;
-  if (!HasMark(m_mapStaticPassed, Lock(m_lockStaticPassed), account)) {
-    SetOut(out, AnsiFormat(kTextNotStatic, account));
-    return requestCode + 0x19;
-  }
+  if (int r = SecondFactorCheck(requestCode, account, secret, type, challenge, out); r != 0) return r;
   ResolveServer(host);
   std::string sk;
   if (int r = SessionKeyStep(account, port, out, &sk); r != 0) return r;
@@ -442,25 +376,59 @@ int AuthEngine::SecondFactorStep(uint16_t requestCode, const char* account, cons
       return r;
     }
     const uint16_t accepted = requestCode + 0x10;
-    const uint16_t code = header.msgCode;
-    if (code != accepted) {
-      SetMark(m_mapSecondFactor, Lock(m_lockSecondFactor), account, std::string());
-      SetOut(out, AnsiFormat(kTextReply2Expected, accepted));
-      return code;
-    }
-    SetMark(m_mapSecondFactor, Lock(m_lockSecondFactor), account, TickText());
-    std::string token = BuildToken(isNew, account);
-    if (token.empty() || !HasRecord(isNew, account)) {
-      SetOut(out, AnsiFormat(kTextNoToken, account));
-      return kNoToken;
-    }
-    auto packed = PackFields({RecordField(isNew, account, 1), RecordField(isNew, account, 2), token});
-    SetOut(out, FormatReply(packed.data(), packed.size(), code));
-    return code;
+    if (header.msgCode != accepted) return SecondFactorRefused(account, accepted, header.msgCode, out);
+    return SecondFactorAccepted(isNew, account, accepted, out);
   } catch (...) {
     SetOut(out, Ansi(kTextSend2Failed));
     return kBuildFailed;
   }
+}
+
+void AuthEngine::StaticAccepted(bool isNew, const char* account, const std::vector<std::string>& content,
+                                int code, const std::string& messageText, char* out) {
+  StoreStaticFields(isNew, account, content);
+  std::string token = BuildToken(isNew, account);
+  const int base = isNew ? 0x5010 : 0x4510;
+  if (code == base) {
+    SetOut(out, RecordReply(isNew, account, token, code));
+    return;
+  }
+  SetMark(m_mapStaticPassed, Lock(m_lockStaticPassed), account, TickText());
+  SetOut(out, code == base + 6 ? AnsiFormat(kTextNeedSecondFactor, code) : messageText);
+}
+
+int AuthEngine::SecondFactorCheck(uint16_t requestCode, const char* account, const char* secret,
+                                  const char* type, const char* challenge, char* out) {
+  const bool ekey = requestCode == 0x4700 || requestCode == 0x5100;
+  if (!account || !secret || !type || (ekey && !challenge)) return kArgumentMissing;
+  if (!HasMark(m_mapStaticPassed, Lock(m_lockStaticPassed), account)) {
+    SetOut(out, AnsiFormat(kTextNotStatic, account));
+    return requestCode + 0x19;
+  }
+  return 0;
+}
+
+int AuthEngine::SecondFactorRefused(const char* account, uint16_t accepted, int result, char* out) {
+  SetMark(m_mapSecondFactor, Lock(m_lockSecondFactor), account, std::string());
+  SetOut(out, AnsiFormat(kTextReply2Expected, accepted));
+  return result;
+}
+
+int AuthEngine::SecondFactorAccepted(bool isNew, const char* account, uint16_t code, char* out) {
+  SetMark(m_mapSecondFactor, Lock(m_lockSecondFactor), account, TickText());
+  std::string token = BuildToken(isNew, account);
+  if (token.empty() || !HasRecord(isNew, account)) {
+    SetOut(out, AnsiFormat(kTextNoToken, account));
+    return kNoToken;
+  }
+  SetOut(out, RecordReply(isNew, account, token, code));
+  return code;
+}
+
+std::string AuthEngine::RecordReply(bool isNew, const std::string& account, const std::string& token,
+                                    int code) {
+  auto packed = PackFields({RecordField(isNew, account, 1), RecordField(isNew, account, 2), token});
+  return FormatReply(packed.data(), packed.size(), code);
 }
 
 int AuthEngine::GetUSBEkeyChallenge(char* out, const char* host, const char* port) {
@@ -540,7 +508,6 @@ int AuthEngine::TokenStep(bool isNew, const char* account, char* out) {
     SetOut(out, Ansi(kTextSecondFactorOwed));
     return kSecondFactorOwed;
   }
-  auto packed = PackFields({RecordField(isNew, account, 1), RecordField(isNew, account, 2), token});
-  SetOut(out, FormatReply(packed.data(), packed.size(), 0));
+  SetOut(out, RecordReply(isNew, account, token, 0));
   return kOk;
 }

@@ -69,6 +69,20 @@ class AuthEngine {
   int GetOneToken(const char* account, char* out);
   int GetOneTokenNew(const char* account, char* out);
 
+  // The same logins over HTTP: one GET to the given URL (absent: the default URL of the
+  // step on the authentication server), a reply of fields each ended by "^$^".
+  int StaticAuthURL(const char* account, const char* password, const char* appId, char* out, const char* url);
+  int StaticAuthURLNew(const char* account, const char* password, const char* appId, const char* area,
+                       char* out, const char* url);
+  int EKeyAuthURL(const char* account, const char* ekeyPassword, const char* ekeyType, const char* challenge,
+                  char* out, const char* url);
+  int EKeyAuthURLNew(const char* account, const char* ekeyPassword, const char* ekeyType,
+                     const char* challenge, char* out, const char* url);
+  int ECardAuthURL(const char* account, const char* cardPassword, const char* cardType, char* out,
+                   const char* url);
+  int ECardAuthURLNew(const char* account, const char* cardPassword, const char* cardType, char* out,
+                      const char* url);
+
   // Token XML for the account's record (old and new field sets); empty without a
   // record, "D3Encrypt失败" (in the ANSI code page) when it cannot be enciphered.
   std::string MakeToken(const std::string& account);
@@ -96,6 +110,30 @@ class AuthEngine {
   int SecondFactorStep(uint16_t requestCode, const char* account, const char* secret, const char* type,
                        const char* challenge, char* out, const char* host, const char* port);
   int TokenStep(bool isNew, const char* account, char* out);
+  int HttpStaticStep(bool isNew, const char* account, const char* password, const char* appId,
+                     const char* area, char* out, const char* url);
+  int HttpSecondFactorStep(uint16_t requestCode, const char* account, const char* secret, const char* type,
+                           const char* challenge, char* out, const char* url);
+  // Sends the request and splits the reply: 0 with its text and fields, or 3101 with out
+  // set to the reply text (too short) or "AnalyzeURLContent Failed" (no fields).
+  int HttpExchange(const std::string& request, std::string* reply, std::vector<std::string>* fields,
+                   char* out);
+  // A static login the server accepted (reply code `code`, Content fields `content`): files
+  // the record and builds the token; out is the record's reply text, or, when a second
+  // factor is asked for, the account is marked and out says so (`messageText` for the
+  // codes that carry a message).
+  void StaticAccepted(bool isNew, const char* account, const std::vector<std::string>& content, int code,
+                      const std::string& messageText, char* out);
+  // Before a second factor is sent: 1001 for an absent text, the step's code + 0x19 (with
+  // its text) for an account without a static login's mark; 0 to go on.
+  int SecondFactorCheck(uint16_t requestCode, const char* account, const char* secret, const char* type,
+                        const char* challenge, char* out);
+  // A second factor the server refused: the account's second-factor mark is emptied.
+  int SecondFactorRefused(const char* account, uint16_t accepted, int result, char* out);
+  // A second factor the server accepted: mark, token, and the record's reply text.
+  int SecondFactorAccepted(bool isNew, const char* account, uint16_t code, char* out);
+  // "0x%04X" (unless the code is 0), record fields 1 and 2 and the token, "^$^"-joined.
+  std::string RecordReply(bool isNew, const std::string& account, const std::string& token, int code);
   // Request 1: the session key for the account (absent: an empty payload). 0 with the
   // key, or the code with a failure text.
   int RequestSessionKey(const char* account, const char* port, size_t maxKey, std::string* sessionKey,
@@ -115,7 +153,8 @@ class AuthEngine {
   // A setting of the configuration file ([section] key), `def` without one.
   std::string ConfigSetting(const char16_t* section, const char16_t* key, std::string_view def) const;
   std::string TokenFallbackKey() const;
-  // The address the transport falls back to when a step has none: [Server] Address.
+  // The authentication server's address, [Server] Address: the transport falls back to it
+  // when a step has none, and the HTTP steps' default URLs name it.
   std::string ServerAddressSetting() const;
   bool HasMark(std::map<std::string, std::string>& map, CEasyLock& lock, const std::string& account);
   void SetMark(std::map<std::string, std::string>& map, CEasyLock& lock, const std::string& account,

@@ -30,23 +30,13 @@ namespace {
 using authpeer::Account;
 using authpeer::AuthPeer;
 using authpeer::Fault;
+using authpeer::SplitResult;
 
 std::string Rev(std::string s) {
   return std::string(s.rbegin(), s.rend());
 }
 std::string Ansi(const char* utf8) {
   return plat::toCodePage(plat::utf8ToUtf16(utf8));
-}
-
-std::vector<std::string> Split(const std::string& text) {
-  std::vector<std::string> out;
-  size_t start = 0;
-  for (;;) {
-    size_t at = text.find("^$^", start);
-    out.push_back(text.substr(start, at == std::string::npos ? std::string::npos : at - start));
-    if (at == std::string::npos) return out;
-    start = at + 3;
-  }
 }
 
 class AuthEngineTest : public ::testing::Test {
@@ -88,7 +78,7 @@ class AuthEngineTest : public ::testing::Test {
 
 TEST_F(AuthEngineTest, StaticLoginSendsCheckedFieldsAndReturnsRecordFieldsWithToken) {
   ASSERT_EQ(Static("alice", "pw-alice"), 0x4510);
-  auto parts = Split(Out());
+  auto parts = SplitResult(Out());
   ASSERT_EQ(parts.size(), 4u) << Out();
   EXPECT_EQ(parts[0], "0x4510");
   EXPECT_EQ(parts[1], "nick-alice");
@@ -124,7 +114,7 @@ TEST_F(AuthEngineTest, StaticLoginSendsCheckedFieldsAndReturnsRecordFieldsWithTo
   // The record stays: the token step gives the same fields with a fresh token.
   ClearOut();
   ASSERT_EQ(engine_->GetOneToken("alice", out_), 0);
-  auto again = Split(Out());
+  auto again = SplitResult(Out());
   ASSERT_EQ(again.size(), 3u);
   EXPECT_EQ(again[0], "nick-alice");
   EXPECT_TRUE(AuthPeer::DecodeToken(again[2], "tk-alice", "sig8").signatureMatches);
@@ -144,7 +134,7 @@ TEST_F(AuthEngineTest, SecondFactorRequestFilesRecordAndEKeyThenYieldsToken) {
 
   ClearOut();
   ASSERT_EQ(engine_->LoginEKey("bob", "123456", "2", "99887", out_, "127.0.0.1", Port().c_str()), 0x4710);
-  auto parts = Split(Out());
+  auto parts = SplitResult(Out());
   ASSERT_EQ(parts.size(), 4u) << Out();
   EXPECT_EQ(parts[0], "0x4710");
   EXPECT_EQ(parts[1], "nick-bob");
@@ -209,7 +199,7 @@ TEST_F(AuthEngineTest, EverySecondFactorStepSendsItsFieldsAndUsesItsRecordSet) {
     if (c.request == 0x5200)
       r = engine_->LoginECardNew("bob", c.secret, "7", out_, "127.0.0.1", port.c_str());
     ASSERT_EQ(r, c.accepted) << Out();
-    auto parts = Split(Out());
+    auto parts = SplitResult(Out());
     ASSERT_EQ(parts.size(), 4u);
     char code[8];
     std::snprintf(code, sizeof code, "0x%04X", c.accepted);
@@ -232,7 +222,7 @@ TEST_F(AuthEngineTest, EverySecondFactorStepSendsItsFieldsAndUsesItsRecordSet) {
 TEST_F(AuthEngineTest, StaticLoginNewSendsAreaAndFilesTenFields) {
   ASSERT_EQ(engine_->LoginStaticNew("alice", "pw-alice", "app7", "east", out_, "127.0.0.1", Port().c_str()),
             0x5010);
-  auto parts = Split(Out());
+  auto parts = SplitResult(Out());
   ASSERT_EQ(parts.size(), 4u);
   EXPECT_EQ(parts[0], "0x5010");
   auto rec = Account::Make("alice", "").recordNew;
@@ -399,7 +389,7 @@ TEST_F(AuthEngineTest, UsbEKeyChallengeAndLoginFileTheRecordUnderTheContentAccou
   ClearOut();
   ASSERT_EQ(engine_->LoginUSBEkey("SN-01", "CH-4711", "resp-9", "1", out_, "127.0.0.1", Port().c_str()),
             0x4A10);
-  auto parts = Split(Out());
+  auto parts = SplitResult(Out());
   ASSERT_EQ(parts.size(), 3u) << Out();
   EXPECT_EQ(parts[0], "0x4A10");
   EXPECT_EQ(parts[1], "nick-carol");
@@ -430,11 +420,11 @@ TEST_F(AuthEngineTest, TokensUseTheFallbackKeyAndDifferByTickOnly) {
   plat::ScopedVirtualClock clock;
   ClearOut();
   ASSERT_EQ(engine_->GetOneToken("dana", out_), 0);
-  std::string first = Split(Out())[2];
+  std::string first = SplitResult(Out())[2];
   clock->advanceMs(1234);
   ClearOut();
   ASSERT_EQ(engine_->GetOneToken("dana", out_), 0);
-  std::string second = Split(Out())[2];
+  std::string second = SplitResult(Out())[2];
   EXPECT_NE(first, second);
   std::string key(cvn::kTokenFallbackKey);
   auto a = AuthPeer::DecodeToken(first, key, "sig8");
@@ -452,7 +442,7 @@ TEST_F(AuthEngineTest, RecordFieldsAreHeldToTheirSlotWidths) {
   long1.record[7] = "0123456789abc";
   peer_->AddAccount("erin", long1);
   ASSERT_EQ(Static("erin", "pw"), 0x4510);
-  auto parts = Split(Out());
+  auto parts = SplitResult(Out());
   EXPECT_EQ(parts[1], std::string(49, 'n'));
   auto token = AuthPeer::DecodeToken(parts[3], "tk-erin", "sig8");
   ASSERT_EQ(token.fields.size(), 9u);
@@ -511,7 +501,7 @@ TEST_F(AuthEngineTest, EveryAcceptedStaticCodeFilesTheRecordAndItsNeighboursAreR
     if (!c.accepted) {
       EXPECT_EQ(Out(), Ansi("接受信息2失败，认证失败，或者没有Content"));
     } else if (!c.marks) {
-      EXPECT_EQ(Split(Out())[0], code);
+      EXPECT_EQ(SplitResult(Out())[0], code);
     } else {
       EXPECT_EQ(Out(), c.withFirst ? "msg-fay^$^" + owed : owed);
     }
@@ -606,7 +596,7 @@ TEST_F(AuthEngineTest, ConfigurationFileGivesTheTokenFallbackKeyAndTheServerAddr
   ASSERT_EQ(engine_->LoginStatic("dana", "pw", "app7", out_, "", third.portText().c_str()), 0x4510) << Out();
   EXPECT_EQ(third.requestCount(), 2u);
   EXPECT_EQ(peer_->requestCount(), 0u);
-  auto token = Split(Out())[3];
+  auto token = SplitResult(Out())[3];
   EXPECT_TRUE(AuthPeer::DecodeToken(token, "Zed", "sig8").signatureMatches);
   EXPECT_FALSE(AuthPeer::DecodeToken(token, std::string(cvn::kTokenFallbackKey), "sig8").signatureMatches);
   // Without a configuration file the built-in defaults hold.
@@ -614,8 +604,8 @@ TEST_F(AuthEngineTest, ConfigurationFileGivesTheTokenFallbackKeyAndTheServerAddr
   peer_->AddAccount("dana", dana);
   ClearOut();
   ASSERT_EQ(engine_->LoginStatic("dana", "pw", "app7", out_, "", Port().c_str()), 0x4510) << Out();
-  EXPECT_TRUE(
-      AuthPeer::DecodeToken(Split(Out())[3], std::string(cvn::kTokenFallbackKey), "sig8").signatureMatches);
+  EXPECT_TRUE(AuthPeer::DecodeToken(SplitResult(Out())[3], std::string(cvn::kTokenFallbackKey), "sig8")
+                  .signatureMatches);
 }
 
 TEST_F(AuthEngineTest, RecordTableTakesItsLockAgainstAReaderOnAnotherThread) {

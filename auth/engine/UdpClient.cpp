@@ -155,6 +155,12 @@ std::string GetMacAddress() {
   return g_mac;
 }
 
+void ClearIdentityTexts() {
+  std::lock_guard<std::mutex> lock(g_identityLock);
+  g_localIp.clear();
+  g_mac.clear();
+}
+
 void WriteUdpTrace(const std::string& text) {
   // The drive exists on any computer, the file may not: create the drive's folder only.
   std::error_code ec;

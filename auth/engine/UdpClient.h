@@ -65,6 +65,8 @@ class UdpClient {
 // texts, computed once per process (an empty result is looked up again next time).
 std::string GetLocalIp();
 std::string GetMacAddress();
+// Forgets both texts (the library's load and unload start them empty).
+void ClearIdentityTexts();
 
 // The trace file "c:\PnxUdpServer.log" (rewritten from its first byte on every write).
 void WriteUdpTrace(const std::string& text);

@@ -66,6 +66,17 @@ std::string ContentOf(std::vector<std::string> record, const std::string& keyTex
 
 }  // namespace
 
+std::vector<std::string> SplitResult(const std::string& text) {
+  std::vector<std::string> out;
+  size_t start = 0;
+  for (;;) {
+    size_t at = text.find("^$^", start);
+    out.push_back(text.substr(start, at == std::string::npos ? std::string::npos : at - start));
+    if (at == std::string::npos) return out;
+    start = at + 3;
+  }
+}
+
 Account Account::Make(const std::string& name, const std::string& password) {
   Account a;
   a.password = password;
@@ -318,6 +329,10 @@ std::vector<uint8_t> AuthPeer::Answer(const Request& req, uint16_t* code) {
 std::string AuthPeer::DecipherField(const std::string& base64, const std::string& keyText) {
   auto plain = Decipher(FromBase64(base64), keyText);
   return std::string(plain.begin(), plain.end());
+}
+
+std::string AuthPeer::MakeContent(const std::vector<std::string>& fields, const std::string& keyText) {
+  return ContentOf(fields, keyText, false);
 }
 
 std::string AuthPeer::TokenKeyOf(const std::vector<std::string>& record) {

@@ -60,6 +60,9 @@ struct UsbKey {
   std::string account;  // record filed under this name (Content field 0)
 };
 
+// The fields of the component's result text, split at every "^$^".
+std::vector<std::string> SplitResult(const std::string& text);
+
 enum class Fault {
   None,
   Silence,               // no reply at all
@@ -115,6 +118,9 @@ class AuthPeer {
   };
   static TokenView DecodeToken(const std::string& tokenXml, const std::string& keyText,
                                const std::string& lastField);
+  // Base64 of the fields, each followed by a NUL, enciphered with the key text: the
+  // Content of a static-login reply.
+  static std::string MakeContent(const std::vector<std::string>& fields, const std::string& keyText);
   // The key text of an account's tokens: record field 5, or the shared fallback text.
   static std::string TokenKeyOf(const std::vector<std::string>& record);
 

@@ -215,6 +215,24 @@ void HttpFixture::setRoute(const std::string& path, std::shared_ptr<const std::s
 void HttpFixture::removeRoute(const std::string& path) {
   std::lock_guard<std::mutex> lock(mutex_);
   routes_.erase(path);
+  handlers_.erase(path);
+}
+
+void HttpFixture::setHandler(const std::string& path, Handler handler) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  handlers_[path] = std::move(handler);
+}
+
+Handler HttpFixture::handlerFor(const std::string& path) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  auto it = handlers_.find(path);
+  return it == handlers_.end() ? Handler() : it->second;
+}
+
+std::string Request::header(const std::string& name) const {
+  for (const auto& [n, v] : headers)
+    if (n == name) return v;
+  return {};
 }
 
 void HttpFixture::setFault(const std::string& path, const Fault& fault) {
@@ -345,7 +363,9 @@ void HttpFixture::serve(int fd) {
       sendAll(
           fd,
           "HTTP/1.1 431 Request Header Fields Too Large\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
-      log(Request{"", "", "", -1, 431, 0});
+      Request tooLarge;
+      tooLarge.status = 431;
+      log(tooLarge);
       return;
     }
     pollfd p{fd, POLLIN, 0};
@@ -385,6 +405,7 @@ void HttpFixture::serve(int fd) {
     std::string name = lower(line.substr(0, colon));
     std::string value = line.substr(colon + 1);
     value.erase(0, value.find_first_not_of(" \t"));
+    req.headers.emplace_back(name, value);
     if (name == "range") {
       hasRange = true;
       badRange = !parseRange(value, rangeFirst, rangeLast);
@@ -396,6 +417,7 @@ void HttpFixture::serve(int fd) {
     query = rawPath.substr(q + 1);
     rawPath.resize(q);
   }
+  req.query = query;
   req.path = percentDecode(rawPath);
   if (hasRange && !badRange) req.rangeStart = rangeFirst;
 
@@ -436,6 +458,12 @@ void HttpFixture::serve(int fd) {
   }
   if (faulted && fault.status > 0) {
     respond(fault.status, "Content-Type: text/html\r\n", errorPage(fault.status), isHead);
+    return;
+  }
+
+  if (Handler handler = handlerFor(req.path)) {
+    Reply reply = handler(req);
+    respond(reply.status, "Content-Type: " + reply.contentType + "\r\n", reply.body, isHead);
     return;
   }
 

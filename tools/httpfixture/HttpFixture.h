@@ -5,6 +5,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -35,7 +36,21 @@ struct Request {
   int64_t rangeStart = -1;  // first byte asked for by "Range: bytes=N-", -1 without a range
   int status = 0;           // status of the answer (0 when the request could not be parsed)
   uint64_t bodyBytes = 0;   // body bytes actually written
+  std::string query;        // the target's text after "?", still percent-encoded
+  std::vector<std::pair<std::string, std::string>> headers;  // names in lower case, in order
+
+  // The first header of that (lower-case) name, or "".
+  std::string header(const std::string& name) const;
 };
+
+// The answer of a handler route.
+struct Reply {
+  int status = 200;
+  std::string body;
+  std::string contentType = "text/plain";
+};
+// Computes the answer to one request (called on the connection's thread).
+using Handler = std::function<Reply(const Request&)>;
 
 class HttpFixture {
  public:
@@ -66,6 +81,9 @@ class HttpFixture {
   void setRoute(const std::string& path, std::string body);
   void setRoute(const std::string& path, std::shared_ptr<const std::string> body);
   void removeRoute(const std::string& path);
+  // A route whose answer is computed per request. Faults of the path apply before it
+  // runs; byte ranges are not answered by handlers.
+  void setHandler(const std::string& path, Handler handler);
   void setFault(const std::string& path, const Fault& fault);
   // Faults taken in turn: each applies to its `times` requests, then the next one does;
   // after the last, requests are served normally.
@@ -89,6 +107,7 @@ class HttpFixture {
   bool waitStopped(int ms);  // true when stopping
   std::shared_ptr<const std::string> lookup(const std::string& path, bool& found);
   bool takeFault(const std::string& path, bool consume, Fault& out);
+  Handler handlerFor(const std::string& path);
   size_t log(Request r);
   void setLoggedBytes(size_t at, uint64_t bytes);
 
@@ -102,6 +121,7 @@ class HttpFixture {
   mutable std::mutex mutex_;  // routes, faults, log, connection threads
   std::condition_variable stopCv_;
   std::map<std::string, std::shared_ptr<const std::string>> routes_;
+  std::map<std::string, Handler> handlers_;
   std::map<std::string, FaultSlot> faults_;
   std::vector<Request> log_;
   std::vector<std::thread> connections_;

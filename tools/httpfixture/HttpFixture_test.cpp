@@ -71,6 +71,32 @@ TEST_F(HttpFixtureTest, ServesRoutesWithContentLengthAndDecodesPaths) {
   EXPECT_TRUE(r.hasHeader("Content-Length: "));
 }
 
+TEST_F(HttpFixtureTest, HandlerRoutesAnswerPerRequestAndTheLogKeepsQueryAndHeaders) {
+  server.setHandler("/echo", [](const Request& r) {
+    return cvn::httpfixture::Reply{r.query == "a=1" ? 200 : 403, "q=" + r.query, "text/html"};
+  });
+  Reply ok = fetch(server.url("/echo?a=1"));
+  EXPECT_EQ(ok.status, 200);
+  EXPECT_EQ(ok.body, "q=a=1");
+  EXPECT_TRUE(ok.hasHeader("Content-Type: text/html"));
+  Reply refused = fetch(server.url("/echo?a=2"));
+  EXPECT_EQ(refused.status, 403);
+  EXPECT_EQ(refused.body, "q=a=2");
+
+  server.setFault("/echo", Fault{503});
+  EXPECT_EQ(fetch(server.url("/echo?a=1")).status, 503);
+  server.clearFaults();
+  server.removeRoute("/echo");
+  EXPECT_EQ(fetch(server.url("/echo?a=1")).status, 404);
+
+  auto log = server.requestsFor("/echo");
+  ASSERT_EQ(log.size(), 4u);
+  EXPECT_EQ(log[0].query, "a=1");
+  EXPECT_EQ(log[0].target, "/echo?a=1");
+  EXPECT_NE(log[0].header("host").find("127.0.0.1:"), std::string::npos);
+  EXPECT_EQ(log[0].header("no-such-header"), "");
+}
+
 TEST_F(HttpFixtureTest, ServesAFolderButNothingOutsideIt) {
   namespace fs = std::filesystem;
   fs::path dir = fs::temp_directory_path() / ("httpfixture-" + std::to_string(::getpid()));

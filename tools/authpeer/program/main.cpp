@@ -1,15 +1,19 @@
-// authpeer: a loopback UDP authentication server for trying the login component by hand.
-//   authpeer [--bind 127.0.0.1] [--port 8025] [--account NAME:PASSWORD]... [--second-factor]
+// authpeer: loopback authentication servers (UDP, and HTTP on request) for trying the
+// login component by hand.
+//   authpeer [--bind 127.0.0.1] [--port 8025] [--http-port 8171] [--account NAME:PASSWORD]...
+//            [--second-factor]
 // Every account gets recognisable record fields; --second-factor makes static logins ask
 // for an e-key or security-card step (e-key password "123456", card password "A1B2").
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <thread>
 
 #include "tools/authpeer/AuthPeer.h"
+#include "tools/authpeer/HttpAuthPeer.h"
 
 namespace {
 volatile std::sig_atomic_t g_stop = 0;
@@ -21,6 +25,7 @@ void OnSignal(int) {
 int main(int argc, char** argv) {
   std::string bind = "127.0.0.1";
   int port = 8025;
+  int httpPort = -1;  // no HTTP peer
   bool secondFactor = false;
   std::vector<std::pair<std::string, std::string>> accounts;
   for (int i = 1; i < argc; ++i) {
@@ -29,6 +34,8 @@ int main(int argc, char** argv) {
       bind = argv[++i];
     } else if (a == "--port" && i + 1 < argc) {
       port = std::atoi(argv[++i]);
+    } else if (a == "--http-port" && i + 1 < argc) {
+      httpPort = std::atoi(argv[++i]);
     } else if (a == "--account" && i + 1 < argc) {
       std::string v = argv[++i];
       size_t colon = v.find(':');
@@ -38,17 +45,20 @@ int main(int argc, char** argv) {
     } else {
       std::fprintf(
           stderr,
-          "usage: authpeer [--bind 127.0.0.x] [--port N] [--account NAME:PASSWORD]... [--second-factor]\n");
+          "usage: authpeer [--bind 127.0.0.x] [--port N] [--http-port N] [--account NAME:PASSWORD]... "
+          "[--second-factor]\n");
       return 2;
     }
   }
   auto addr = plat::parseIpv4(bind);
-  if (!addr || port < 0 || port > 65535) {
+  if (!addr || port < 0 || port > 65535 || httpPort > 65535) {
     std::fprintf(stderr, "authpeer: bad address or port\n");
     return 2;
   }
   try {
     authpeer::AuthPeer peer(*addr, static_cast<uint16_t>(port));
+    std::unique_ptr<authpeer::HttpAuthPeer> http;
+    if (httpPort >= 0) http = std::make_unique<authpeer::HttpAuthPeer>(bind, static_cast<uint16_t>(httpPort));
     if (accounts.empty()) accounts.emplace_back("player", "secret");
     for (const auto& [name, password] : accounts) {
       auto acc = authpeer::Account::Make(name, password);
@@ -57,13 +67,15 @@ int main(int argc, char** argv) {
         acc.staticNewReply = 0x5016;
       }
       peer.AddAccount(name, acc);
+      if (http) http->AddAccount(name, acc);
       peer.AddUsbKey("SN-" + name, {"answer-" + name, name});
     }
     std::signal(SIGINT, OnSignal);
     std::signal(SIGTERM, OnSignal);
     std::printf("authpeer listening on %s:%u\n", peer.addressText().c_str(), peer.port());
+    if (http) std::printf("authpeer answering HTTP on %s\n", http->url("/cas/").c_str());
     std::fflush(stdout);
-    size_t shown = 0;
+    size_t shown = 0, shownHttp = 0;
     while (!g_stop) {
       std::this_thread::sleep_for(std::chrono::milliseconds(100));
       auto reqs = peer.requests();
@@ -71,6 +83,11 @@ int main(int argc, char** argv) {
         const auto& r = reqs[shown];
         std::printf("request 0x%04X seq %u from %s:%u, %zu field(s)\n", r.header.msgCode, r.header.sequence,
                     plat::ipv4Text(r.from.addr).c_str(), r.from.port, r.fields.size());
+      }
+      if (http) {
+        auto log = http->requests();
+        for (; shownHttp < log.size(); ++shownHttp)
+          std::printf("HTTP %s -> %d\n", log[shownHttp].target.c_str(), log[shownHttp].status);
       }
       std::fflush(stdout);
     }

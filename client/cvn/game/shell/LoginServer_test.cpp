@@ -134,6 +134,9 @@ class LoginTest : public ::testing::Test {
     std::vector<uint32_t> pixels(16 * 16, 0xFF204060u);
     for (int n = 1; n <= 3; ++n)
       files.add("\\Pic\\splash\\" + std::to_string(n) + ".spt", mkdata::MakeSpt(16, 16, pixels, 16, 16));
+    // The game session's main screen, empty here.
+    const std::string mainScreen = "<UI/>";
+    files.add("\\UI\\Default\\Main.xml", std::vector<uint8_t>(mainScreen.begin(), mainScreen.end()));
 
     app = std::make_unique<ClientApp>();
     GetApp(app.get());

@@ -7,7 +7,8 @@
 #   cvn_platform_facility(name [DEPS ...] [TEST_DEPS ...])
 #       the same for a folder of platform/: its objects go into the one shared
 #       platform library "cvnplat"
-#   cvn_tests(name SOURCES ... DEPS ...) a test executable with explicit sources
+#   cvn_tests(name SOURCES ... DEPS ...) a test executable with explicit sources; its main
+#       (cmake/TestMain.cpp) fails a test for every message box it did not take
 #
 # Options of cvn_library / cvn_platform_facility:
 #   TSAN      the folder's tests also run in the thread-sanitizer suite (scripts/test-tsan)
@@ -84,9 +85,9 @@ function(cvn_tests name)
   if(CVN_FUZZ)
     return()  # the fuzz preset builds only the fuzz targets
   endif()
-  add_executable(${name} ${A_SOURCES})
+  add_executable(${name} ${A_SOURCES} ${CMAKE_SOURCE_DIR}/cmake/TestMain.cpp)
   target_compile_options(${name} PRIVATE ${CVN_WARNINGS})
-  target_link_libraries(${name} PRIVATE ${A_DEPS} GTest::gmock GTest::gtest_main Threads::Threads)
+  target_link_libraries(${name} PRIVATE ${A_DEPS} cvnplat GTest::gmock GTest::gtest Threads::Threads)
   # One value per property: gtest_discover_tests flattens lists in PROPERTIES.
   set(label unit)
   if(A_TSAN)

@@ -113,6 +113,53 @@ TEST_F(PathMapTest, ResolvesEachComponentWithoutRegardToCase) {
   EXPECT_EQ(files::size(win(u"Lng\\CHS.ini")), 1);
 }
 
+TEST_F(PathMapTest, EveryRefusedCharacterAndColonsThatAreNoDrive) {
+  std::u16string refused = u":*?\"<>|";
+  for (char16_t c = 1; c < 32; ++c) refused.push_back(c);
+  for (char16_t c : refused) {
+    const std::u16string name = u"a" + std::u16string(1, c) + u"b";
+    EXPECT_FALSE(PathMap::validName(win(name))) << int(c);
+    EXPECT_FALSE(PathMap::toHost(win(name))) << int(c);
+  }
+  for (char16_t c : std::u16string(u" !#$%&'()+,-.;=@[]^_`{}~\u00E9\u4E2D")) {
+    EXPECT_TRUE(PathMap::toHost(win(u"a" + std::u16string(1, c) + u"b"))) << int(c);
+  }
+  // Only a letter before the colon makes a drive; anything else is a name holding ":".
+  for (std::u16string notDrive : {u"1:x", u"\u00E9:x", u"ab:x", u"::x", u"\\c:x"}) {
+    EXPECT_FALSE(PathMap::toHost(notDrive)) << utf16ToUtf8(notDrive);
+  }
+  EXPECT_TRUE(PathMap::toHost(u"q:x"));
+}
+
+TEST_F(PathMapTest, DriveRelativePathsStartAtTheCurrentFolderOnlyOnItsDrive) {
+  ASSERT_TRUE(setCurrentFolder(win_));  // on Z:
+  EXPECT_EQ(PathMap::fullPath(u"z:name"), win_ + u"\\name");
+  EXPECT_EQ(PathMap::fullPath(u"Z:..\\name"), PathMap::fromHost(fs::path(host_).parent_path()) + u"\\name");
+  EXPECT_EQ(PathMap::fullPath(u"C:name"), u"C:\\name");
+  EXPECT_EQ(PathMap::fullPath(u"c:"), u"C:\\");
+  EXPECT_EQ(PathMap::fullPath(u"Z:"), win_);
+}
+
+TEST_F(PathMapTest, AHostPathThatOnlyStartsLikeADriveRootIsNotOnThatDrive) {
+  config().userDataDir = host_ + "/data";
+  config().driveZ = host_ + "/z";
+  EXPECT_EQ(PathMap::fromHost(host_ + "/data/drive_c/x"), u"C:\\x");
+  EXPECT_EQ(PathMap::fromHost(host_ + "/data/drive_c"), u"C:\\");
+  EXPECT_EQ(PathMap::fromHost(host_ + "/data/drive_cx/y"), u"");
+  EXPECT_EQ(PathMap::fromHost(host_ + "/zz/f"), u"");
+  EXPECT_EQ(PathMap::fromHost(host_ + "/z/f"), u"Z:\\f");
+}
+
+TEST_F(PathMapTest, AmongSpellingsThatDifferOnlyInCaseTheFirstInByteOrderWins) {
+  put("Dir/readme.TXT", "lower case");
+  put("Dir/README.txt", "UP");
+  put("Dir/ReadMe.txt", "mix");
+  // Asked in a fourth spelling: "README.txt" sorts first ('E' < 'e').
+  EXPECT_EQ(PathMap::toHost(win(u"dir\\Readme.Txt"))->string(), host_ + "/Dir/README.txt");
+  EXPECT_EQ(files::size(win(u"DIR\\readme.txt")), 2);
+  EXPECT_EQ(files::size(win(u"Dir\\readme.TXT")), 10);  // an exact spelling is taken as it is
+}
+
 TEST_F(PathMapTest, CurrentFolderAndModulePath) {
   ASSERT_TRUE(setCurrentFolder(win_ + u"\\"));
   EXPECT_EQ(currentFolder(), win_);

@@ -189,14 +189,31 @@ bool pngChunksFit(std::span<const uint8_t> f) {
   return false;
 }
 
-// An uncompressed TGA must hold all its pixels after the header, identifier and palette.
+// A TGA must hold all its pixels after the header, identifier and palette: as plain
+// pixels, or as run-length packets that cover the whole picture (the decoder would read
+// zeros past the end of a short file, and build a full-size picture from a few bytes).
 bool tgaComplete(std::span<const uint8_t> f) {
   if (f.size() < 18) return false;
-  uint32_t type = f[2];
-  if (type != 1 && type != 2 && type != 3) return true;  // run-length data: the decoder checks
-  uint64_t palette = f[1] ? uint64_t(f[5] | f[6] << 8) * ((uint64_t(f[7]) + 7) / 8) : 0;
-  uint64_t w = f[12] | f[13] << 8, h = f[14] | f[15] << 8, bits = f[16];
-  return 18 + uint64_t(f[0]) + palette + w * h * ((bits + 7) / 8) <= f.size();
+  const uint32_t type = f[2];
+  const uint64_t palette = f[1] ? uint64_t(f[5] | f[6] << 8) * ((uint64_t(f[7]) + 7) / 8) : 0;
+  const uint64_t w = f[12] | f[13] << 8, h = f[14] | f[15] << 8, bytes = (uint64_t(f[16]) + 7) / 8;
+  const uint64_t pixels = w * h;
+  uint64_t at = 18 + uint64_t(f[0]) + palette;
+  if (type == 1 || type == 2 || type == 3) return at + pixels * bytes <= f.size();
+  if (type != 9 && type != 10 && type != 11) return true;  // no picture type the decoder reads
+  if (bytes == 0) return false;
+  // Each packet: a count byte, then one pixel repeated or that many pixels. Only the
+  // pixels the picture still needs are read from the last one.
+  for (uint64_t done = 0; done < pixels;) {
+    if (at >= f.size()) return false;
+    const uint8_t head = f[at++];
+    const uint64_t count = std::min<uint64_t>((head & 0x7F) + 1, pixels - done);
+    const uint64_t need = (head & 0x80) ? bytes : count * bytes;
+    if (need > f.size() - at) return false;
+    at += need;
+    done += count;
+  }
+  return true;
 }
 
 // Every JPEG Huffman table may list at most 256 codes: the decoder builds its tables in

@@ -261,5 +261,44 @@ TEST(ImageLoader, MalformedAndUnsupportedFilesAreRefused) {
             kOk);
 }
 
+TEST(ImageLoader, RunLengthTgaMustCoverThePicture) {
+  auto dev = makeDevice(8, 8, Fmt::X8R8G8B8);
+  // 3 x 2, 32 bits, top row first: a run of three red pixels, then three plain pixels.
+  const std::vector<uint8_t> header = {0, 0, 10, 0, 0, 0, 0, 0, 0, 0, 0, 0, 3, 0, 2, 0, 32, 0x28};
+  std::vector<uint8_t> tga = header;
+  for (uint8_t b : {0x82, 0, 0, 255, 255, 0x02, 255, 0, 0, 255, 0, 255, 0, 255, 1, 2, 3, 255})
+    tga.push_back(b);
+  auto load = [&](const std::vector<uint8_t>& bytes) {
+    std::unique_ptr<Surface> s;
+    dev->createOffscreenPlainSurface(3, 2, Fmt::A8R8G8B8, Pool::Scratch, s);
+    ImageInfo info;
+    return std::make_pair(imageInfo(bytes, info) == kOk && loadSurface(*s, bytes, kFilterNone, 0) == kOk,
+                          std::move(s));
+  };
+  auto [ok, s] = load(tga);
+  ASSERT_TRUE(ok);
+  EXPECT_EQ(s->pixel(0, 0), 0xFFFF0000u);
+  EXPECT_EQ(s->pixel(2, 0), 0xFFFF0000u);
+  EXPECT_EQ(s->pixel(0, 1), 0xFF0000FFu);
+  EXPECT_EQ(s->pixel(2, 1), 0xFF030201u);
+  // Every cut, the header alone included, is refused.
+  for (size_t n = 0; n < tga.size(); ++n) {
+    EXPECT_FALSE(load(std::vector<uint8_t>(tga.begin(), tga.begin() + static_cast<long>(n))).first) << n;
+  }
+  // A last plain packet may announce more pixels than the picture needs: only those are read.
+  std::vector<uint8_t> longer = tga;
+  longer[18 + 5] = 0x05;
+  EXPECT_TRUE(load(longer).first);
+  // The header of a 3854 x 3855 picture with nothing behind it.
+  std::vector<uint8_t> huge = header;
+  huge[12] = 0x0E, huge[13] = 0x0F, huge[14] = 0x0F, huge[15] = 0x0F, huge[16] = 24;
+  EXPECT_FALSE(load(huge).first);
+  for (uint8_t type : {9, 11}) {  // colour-mapped and grey pictures are walked the same way
+    std::vector<uint8_t> cut = huge;
+    cut[2] = type, cut[16] = 8;
+    EXPECT_FALSE(load(cut).first) << int(type);
+  }
+}
+
 }  // namespace
 }  // namespace plat::gfx

@@ -20,8 +20,16 @@ class PadDevice final : public Device {
     pad_->window_ = window;
     return kOk;
   }
-  int axisCount() const override { return 2; }
-  int32_t setAxisRange(int, int, int) override { return pad_->failAxisRange ? kFail : kOk; }
+  int32_t enumerateAxes(const std::function<bool(int)>& each) override {
+    if (pad_->failEnumerateAxes) return kFail;
+    for (int axis = 0; axis < 2 && each(axis); ++axis) {
+    }
+    return kOk;
+  }
+  int32_t setAxisRange(int, int, int) override {
+    ++pad_->axisRangeCalls_;
+    return pad_->failAxisRange ? kFail : kOk;
+  }
   int32_t setBufferSize(uint32_t entries) override {
     if (pad_->failBufferSize) return kFail;
     std::lock_guard<std::mutex> lock(pad_->mutex_);

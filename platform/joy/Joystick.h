@@ -5,8 +5,10 @@
 // window goes to the background. Headless runs have the virtual pads tests attach.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -44,7 +46,9 @@ class Device {
   virtual std::u16string productName() const = 0;
   virtual int32_t setDataFormat() = 0;                    // the extended joystick state
   virtual int32_t setCooperativeLevel(WinId window) = 0;  // exclusive, foreground
-  virtual int axisCount() const = 0;
+  // Walks the device's axes in order, calling `each` with the axis number until it
+  // returns false; kOk when the walk ran, an error when the objects cannot be listed.
+  virtual int32_t enumerateAxes(const std::function<bool(int axis)>& each) = 0;
   virtual int32_t setAxisRange(int axis, int lo, int hi) = 0;
   virtual int32_t setBufferSize(uint32_t entries) = 0;
   virtual int32_t acquire() = 0;
@@ -64,7 +68,10 @@ class VirtualPad {
   void axis(int x, int y);        // -127..127 each; posts only the axes that changed
   void button(int b, bool down);  // b 0..127
   // Step failures for tests: the next call of that step fails with kFail.
-  bool failDataFormat = false, failCooperative = false, failAxisRange = false, failBufferSize = false;
+  bool failDataFormat = false, failCooperative = false, failAxisRange = false, failBufferSize = false,
+       failEnumerateAxes = false;
+  // How many axis ranges were asked for (failed ones included).
+  int axisRangeCalls() const { return axisRangeCalls_; }
 
  private:
   friend class PadDevice;
@@ -79,6 +86,7 @@ class VirtualPad {
   uint8_t state_[kStateSize] = {};
   uint32_t sequence_ = 0;
   int x_ = 0, y_ = 0;
+  std::atomic<int> axisRangeCalls_{0};
 };
 
 // The attached controllers of the process.

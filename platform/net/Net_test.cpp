@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <thread>
 
 #include "platform/net/AutoResetEvent.h"
@@ -65,7 +66,15 @@ TEST(LocalIdentity, TextsHaveTheirFormsOrAreEmpty) {
     EXPECT_TRUE(parseIpv4(ip)) << ip;
   }
   std::string mac = firstAdapterMac();
+  uint8_t bytes[6] = {};
+  const AdapterQuery query = firstAdapterAddress(bytes);
+  EXPECT_NE(query, AdapterQuery::Failed);
+  EXPECT_EQ(query == AdapterQuery::Found, !mac.empty());
   if (!mac.empty()) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%02X-%02X-%02X-%02X-%02X-%02X", bytes[0], bytes[1], bytes[2], bytes[3],
+                  bytes[4], bytes[5]);
+    EXPECT_EQ(mac, text);
     ASSERT_EQ(mac.size(), 17u) << mac;
     for (int i = 2; i < 17; i += 3) EXPECT_EQ(mac[i], '-') << mac;
     for (char c : mac) EXPECT_FALSE(c >= 'a' && c <= 'f') << mac;

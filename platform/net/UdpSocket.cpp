@@ -186,26 +186,33 @@ std::string localIpv4Text() {
   return a ? ipv4Text(*a) : std::string();
 }
 
-std::string firstAdapterMac() {
+AdapterQuery firstAdapterAddress(uint8_t (&address)[6]) {
   ifaddrs* list = nullptr;
-  if (::getifaddrs(&list) != 0) return {};
+  if (::getifaddrs(&list) != 0) return AdapterQuery::Failed;
   // Adapters in the order of their interface index, as the system numbers them.
-  std::map<unsigned, std::string> byIndex;
+  std::map<unsigned, const sockaddr_ll*> byIndex;
   for (ifaddrs* p = list; p; p = p->ifa_next) {
-    if (!p->ifa_addr || p->ifa_addr->sa_family != AF_PACKET) continue;
-    if (p->ifa_flags & IFF_LOOPBACK) continue;
-    auto* ll = reinterpret_cast<sockaddr_ll*>(p->ifa_addr);
-    if (ll->sll_halen != 6) continue;
-    bool allZero = true;
-    for (int i = 0; i < 6; ++i) allZero = allZero && ll->sll_addr[i] == 0;
-    if (allZero) continue;
-    char text[32];
-    std::snprintf(text, sizeof text, "%02X-%02X-%02X-%02X-%02X-%02X", ll->sll_addr[0], ll->sll_addr[1],
-                  ll->sll_addr[2], ll->sll_addr[3], ll->sll_addr[4], ll->sll_addr[5]);
-    byIndex.emplace(static_cast<unsigned>(ll->sll_ifindex), text);
+    if (!p->ifa_addr || p->ifa_addr->sa_family != AF_PACKET || (p->ifa_flags & IFF_LOOPBACK)) continue;
+    auto* ll = reinterpret_cast<const sockaddr_ll*>(p->ifa_addr);
+    static const uint8_t kZero[6] = {};
+    if (ll->sll_halen != 6 || std::memcmp(ll->sll_addr, kZero, 6) == 0) continue;
+    byIndex.emplace(static_cast<unsigned>(ll->sll_ifindex), ll);
+  }
+  AdapterQuery result = AdapterQuery::NoAdapter;
+  if (!byIndex.empty()) {
+    std::memcpy(address, byIndex.begin()->second->sll_addr, 6);
+    result = AdapterQuery::Found;
   }
   ::freeifaddrs(list);
-  return byIndex.empty() ? std::string() : byIndex.begin()->second;
+  return result;
+}
+
+std::string firstAdapterMac() {
+  uint8_t a[6];
+  if (firstAdapterAddress(a) != AdapterQuery::Found) return {};
+  char text[32];
+  std::snprintf(text, sizeof text, "%02X-%02X-%02X-%02X-%02X-%02X", a[0], a[1], a[2], a[3], a[4], a[5]);
+  return text;
 }
 
 }  // namespace plat

@@ -62,8 +62,12 @@ std::string ipv4Text(uint32_t addr);
 std::optional<uint32_t> resolveIpv4(const char* hostOrNull);
 // This computer's first IPv4 address as dotted text (host name resolved); empty when none.
 std::string localIpv4Text();
-// Hardware address of the first non-loopback adapter with one, as "%02X-%02X-...";
-// empty when there is none.
+// Hardware address of the first adapter, in the order of the system's interface numbers,
+// that has one (loopback adapters and all-zero addresses do not count). Failed when the
+// adapters cannot be listed; NoAdapter leaves `address` untouched.
+enum class AdapterQuery { Failed, NoAdapter, Found };
+AdapterQuery firstAdapterAddress(uint8_t (&address)[6]);
+// The same address as "%02X-%02X-..."; empty when there is none.
 std::string firstAdapterMac();
 
 }  // namespace plat

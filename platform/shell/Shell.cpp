@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <mutex>
 #include <thread>
+#include <utility>
 
 #include "platform/core/Utf.h"
 #include "platform/fs/Files.h"
@@ -141,6 +142,11 @@ int messageBox(uint32_t owner, std::u16string_view text, std::u16string_view cap
 std::vector<MessageBoxRecord> messageBoxes() {
   std::lock_guard<std::mutex> lock(state().m);
   return state().boxes;
+}
+
+std::vector<MessageBoxRecord> takeMessageBoxes() {
+  std::lock_guard<std::mutex> lock(state().m);
+  return std::exchange(state().boxes, {});
 }
 
 void clearMessageBoxes() {

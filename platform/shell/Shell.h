@@ -51,6 +51,9 @@ int messageBox(uint32_t owner, std::u16string_view text, std::u16string_view cap
 int defaultMessageBoxAnswer(uint32_t flags);
 
 std::vector<MessageBoxRecord> messageBoxes();  // in the order shown
+// The records in the order shown, and forgets them. A unit test takes the boxes it
+// expects: its main fails it for any left over.
+std::vector<MessageBoxRecord> takeMessageBoxes();
 void clearMessageBoxes();
 // A test's answers (nullptr: default buttons). Called outside any lock.
 void setMessageBoxAnswers(std::function<int(const MessageBoxRecord&)> answer);

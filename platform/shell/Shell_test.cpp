@@ -54,13 +54,21 @@ TEST_F(ShellTest, BoxesAreRecordedAndGetTheirDefaultButton) {
   EXPECT_EQ(boxes[0].answer, kIdOk);
   clearMessageBoxes();
   EXPECT_TRUE(messageBoxes().empty());
+  messageBox(0, u"second", u"Taken", kMbOk);
+  boxes = takeMessageBoxes();
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].caption, u"Taken");
+  EXPECT_TRUE(messageBoxes().empty());
 }
 
 TEST_F(ShellTest, TestsCanAnswerBoxes) {
   setMessageBoxAnswers([](const MessageBoxRecord& r) { return r.caption == u"Update" ? kIdNo : kIdOk; });
   EXPECT_EQ(messageBox(7, u"Install now?", u"Update", kMbYesNo), kIdNo);
   EXPECT_EQ(messageBox(7, u"x", u"BUG", kMbOk), kIdOk);
-  EXPECT_EQ(messageBoxes()[0].owner, 7u);
+  auto boxes = takeMessageBoxes();
+  ASSERT_EQ(boxes.size(), 2u);
+  EXPECT_EQ(boxes[0].owner, 7u);
+  EXPECT_EQ(boxes[0].answer, kIdNo);
 }
 
 TEST_F(ShellTest, BoxesFromSeveralThreadsAreAllRecorded) {
@@ -70,7 +78,7 @@ TEST_F(ShellTest, BoxesFromSeveralThreadsAreAllRecorded) {
       for (int i = 0; i < 50; ++i) messageBox(0, u"download failed", u"ERROR", kMbOk);
     });
   for (auto& t : threads) t.join();
-  EXPECT_EQ(messageBoxes().size(), 200u);
+  EXPECT_EQ(takeMessageBoxes().size(), 200u);
 }
 
 TEST_F(ShellTest, ShellRequestsAreRecordedNotRun) {

@@ -1,16 +1,15 @@
 // The protocol unit: byte and text helpers, message builders and the check reporter.
 #include "server/engine/Protocol.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cstdio>
 #include <ctime>
 
+#include "platform/fs/Files.h"
+
 namespace {
-// The file the reports go to: ".\error.log" in the working folder.
-constexpr const char kErrorLogName[] = "error.log";
+// The file the reports go to, in the current folder.
+constexpr char16_t kErrorLogName[] = u".\\error.log";
 }  // namespace
 
 bool ReportProtocolAssert(const char* check, const char* file, int line) {
@@ -28,12 +27,8 @@ bool ReportProtocolAssert(const char* check, const char* file, int line) {
   entry += '\n';
   // One write per entry on a file opened for appending, so lines from the reactor thread
   // and the main thread never interleave. A file that cannot be opened is skipped.
-  int fd = ::open(kErrorLogName, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
-  if (fd >= 0) {
-    ssize_t written = ::write(fd, entry.data(), entry.size());
-    (void)written;
-    ::close(fd);
-  }
+  if (auto log = plat::File::open(kErrorLogName, plat::File::Mode::Append))
+    log->write(entry.data(), entry.size());
   // The client is a windowed program without a console: nothing is shown and nothing waits
   // for a key.
   return true;

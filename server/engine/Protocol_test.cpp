@@ -11,6 +11,7 @@
 #include <sstream>
 #include <vector>
 
+#include "platform/fs/PathMap.h"
 #include "server/engine/Protocol.h"
 
 namespace {
@@ -35,16 +36,16 @@ std::vector<uint8_t> BytesOf(const ACE_Message_Block& b) {
 class ErrorLogTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    old_ = std::filesystem::current_path();
+    old_ = plat::currentFolder();
     dir_ = std::filesystem::temp_directory_path() /
            ("cvn-protocol-" + std::to_string(::getpid()) + "-" +
             ::testing::UnitTest::GetInstance()->current_test_info()->name());
     std::filesystem::remove_all(dir_);
     std::filesystem::create_directories(dir_);
-    std::filesystem::current_path(dir_);
+    plat::setCurrentFolder(plat::PathMap::fromHost(dir_));
   }
   void TearDown() override {
-    std::filesystem::current_path(old_);
+    plat::setCurrentFolder(old_);
     std::filesystem::remove_all(dir_);
   }
   std::vector<std::string> LogLines() {
@@ -53,7 +54,8 @@ class ErrorLogTest : public ::testing::Test {
     for (std::string line; std::getline(in, line);) lines.push_back(line);
     return lines;
   }
-  std::filesystem::path old_, dir_;
+  std::u16string old_;
+  std::filesystem::path dir_;
 };
 
 #pragma pack(push, 1)

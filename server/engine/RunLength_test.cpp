@@ -61,6 +61,57 @@ TEST(RunLength, UnpackRefusesShortRunsEmptyInputAndOversizeOutput) {
   EXPECT_TRUE(ok);
 }
 
+TEST(RunLength, TheOutputCapHoldsForEveryRunKindAndCountsOnlyNewBytes) {
+  const std::string literalThenRepeat = Bytes({0x05, 'a', 'b', 'c', 'd', 'e', 0xF6, 'z'});  // 5 + 10
+  const std::string repeatThenLiteral = Bytes({0xF6, 'z', 0x05, 'a', 'b', 'c', 'd', 'e'});  // 10 + 5
+  const std::string mixed = Bytes({0x02, 'a', 'b', 0xFE, 'r', 0x01, 'c', 0x80, 'q', 0x03, 'x', 'y', 'z'});
+  struct Case {
+    const std::string* in;
+    size_t cap;
+    bool ok;
+  } cases[] = {
+      {&literalThenRepeat, 15, true},
+      {&literalThenRepeat, 14, false},
+      {&literalThenRepeat, 5, false},
+      {&literalThenRepeat, 4, false},
+      {&repeatThenLiteral, 15, true},
+      {&repeatThenLiteral, 14, false},
+      {&repeatThenLiteral, 10, false},
+      {&repeatThenLiteral, 9, false},
+      {&mixed, 136, true},
+      {&mixed, 135, false},
+      {&mixed, 133, false},
+      {&mixed, 5, false},
+      {&mixed, 0, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::Message() << c.in->size() << " bytes, cap " << c.cap);
+    std::string out = "kept";  // bytes already there do not count against the cap
+    bool ok = UnpackRunLength(reinterpret_cast<const uint8_t*>(c.in->data()), c.in->size(), out, c.cap);
+    EXPECT_EQ(ok, c.ok);
+    EXPECT_EQ(out.substr(0, 4), "kept");
+    EXPECT_LE(out.size(), 4 + c.cap);
+  }
+}
+
+TEST(RunLength, ARunMayEndExactlyAtTheInputsEndButNotOnePast) {
+  struct Case {
+    std::string in;
+    bool ok;
+  } cases[] = {
+      {Bytes({0x03, 'A', 'B', 'C'}), true},          {Bytes({0x03, 'A', 'B'}), false},
+      {Bytes({0xFD, 'Z', 0x02, 'A', 'B'}), true},    {Bytes({0xFD, 'Z', 0x02, 'A'}), false},
+      {Bytes({0x02, 'A', 'B', 0xFD, 'Z'}), true},    {Bytes({0x02, 'A', 'B', 0xFD}), false},
+      {Bytes({0x7F}) + std::string(127, 'L'), true}, {Bytes({0x7F}) + std::string(126, 'L'), false},
+  };
+  for (const auto& c : cases) {
+    // An exact-size copy, so that a read past the end is caught.
+    std::vector<uint8_t> exact(c.in.begin(), c.in.end());
+    std::string out;
+    EXPECT_EQ(UnpackRunLength(exact.data(), exact.size(), out), c.ok) << c.in.size();
+  }
+}
+
 TEST(RunLength, PackGoldenVectors) {
   std::string distinct;
   for (int i = 0; i < 130; ++i) distinct.push_back(static_cast<char>(i));

@@ -16,6 +16,7 @@
 #include "client/cvn/net/PacketCipher.h"
 #include "client/cvn/net/testing/NetTestSupport.h"
 #include "include/common/CommandCodes.h"
+#include "platform/fs/PathMap.h"
 #include "server/engine/Protocol.h"
 
 using Vorn::CmdDispatch;
@@ -156,10 +157,10 @@ TEST_F(Dispatch, MessageInjectedByAReceiverIsDeliveredInTheSamePass) {
 // message, the reactor thread reads, unscrambles and queues, and the pump hands each echo to
 // its receiver in order. A short record read by a receiver leaves one line in ".\error.log".
 TEST(DispatchRoad, SendThreadWritesWhileTheMainThreadPumps) {
-  auto old = std::filesystem::current_path();
+  const std::u16string old = plat::currentFolder();  // ".\\error.log" is found there
   auto dir = std::filesystem::temp_directory_path() / ("cvn-net-road-" + std::to_string(::getpid()));
   std::filesystem::create_directories(dir);
-  std::filesystem::current_path(dir);
+  ASSERT_TRUE(plat::setCurrentFolder(plat::PathMap::fromHost(dir)));
   std::filesystem::remove("error.log");
   GetPacketCipher().ClearKey();
 
@@ -233,6 +234,6 @@ TEST(DispatchRoad, SendThreadWritesWhileTheMainThreadPumps) {
   for (std::string l; std::getline(log, l);) lines.push_back(l);
   ASSERT_EQ(lines.size(), 1u);
   EXPECT_NE(lines[0].find("right.length() >= sizeof(R)"), std::string::npos);
-  std::filesystem::current_path(old);
+  plat::setCurrentFolder(old);
   std::filesystem::remove_all(dir);
 }

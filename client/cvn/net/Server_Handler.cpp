@@ -5,21 +5,18 @@
 #include <ace/Guard_T.h>
 #include <ace/Lock.h>
 #include <ace/OS_NS_string.h>
-#include <ifaddrs.h>
-#include <linux/if_packet.h>
-#include <net/if.h>
 #include <sys/socket.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <map>
 #include <string>
 
 #include "client/cvn/net/BlockAllocator.h"
 #include "client/cvn/net/NetLog.h"
 #include "client/cvn/net/PacketCipher.h"
 #include "include/common/CommandCodes.h"
+#include "platform/net/UdpSocket.h"
 #include "server/engine/Protocol.h"
 #include "server/engine/RunLength.h"
 
@@ -413,24 +410,8 @@ int Connector::make_svc_handler(Server_Handler*& sh) {
 }
 
 int Connector::GetMacAddress(uint8_t (&address)[6]) {
-  // The adapters in ascending interface number; the first that reports a six-byte hardware
-  // address other than zero (the loopback has none) answers.
-  ifaddrs* list = nullptr;
-  if (::getifaddrs(&list) != 0) return -1;
-  std::map<unsigned, const sockaddr_ll*> adapters;
-  for (ifaddrs* it = list; it; it = it->ifa_next) {
-    if (!it->ifa_addr || it->ifa_addr->sa_family != AF_PACKET) continue;
-    auto* ll = reinterpret_cast<const sockaddr_ll*>(it->ifa_addr);
-    adapters.emplace(static_cast<unsigned>(ll->sll_ifindex), ll);
-  }
-  static const uint8_t kZero[6] = {};
-  for (const auto& [index, ll] : adapters) {
-    if (ll->sll_halen != 6 || std::memcmp(ll->sll_addr, kZero, 6) == 0) continue;
-    std::memcpy(address, ll->sll_addr, 6);
-    break;
-  }
-  ::freeifaddrs(list);
-  return 0;
+  // The first adapter that reports an address answers; none leaves the buffer as it was.
+  return plat::firstAdapterAddress(address) == plat::AdapterQuery::Failed ? -1 : 0;
 }
 
 }  // namespace Vorn

@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <functional>
+#include <future>
 #include <string>
 #include <thread>
 #include <vector>
@@ -215,6 +217,92 @@ TEST(NamedEvents, ConcurrentPostersLoseNothingAndKeepTheirOrder) {
     ++next[t];
   }
   for (int t = 0; t < kThreads; ++t) EXPECT_EQ(next[t], kPerThread);
+}
+
+TEST(NamedEvents, RemovalsInsideANestedWalkWaitUntilTheOuterWalkEnds) {
+  // a posts the event again while it is being delivered; inside that nested walk b
+  // deletes c and unregisters a and itself. The outer walk, which stands on a's slot,
+  // then goes on past the empty slots to d.
+  EventManager m;
+  std::vector<std::u16string> log;
+  Recorder a(&log, u"a"), b(&log, u"b"), d(&log, u"d");
+  auto* c = new Recorder(&log, u"c");
+  for (EventBase* r : std::initializer_list<EventBase*>{&a, &b, c, &d}) m.Register(u"E", r);
+  a.action = [&] {
+    if (log.size() == 1) m.Post(u"E", u"inner", true);
+    return kEventContinue;
+  };
+  b.action = [&] {
+    delete c;
+    m.Unregister(u"E", &a);
+    m.Unregister(u"E", &b);
+    return kEventContinue;
+  };
+  m.Post(u"E", u"outer", true);
+  EXPECT_EQ(log, (std::vector<std::u16string>{u"a:E=outer", u"a:E=inner", u"b:E=inner", u"d:E=inner",
+                                              u"d:E=outer"}));
+  EXPECT_EQ(m.Find(u"E")->Size(), 1u);
+  log.clear();
+  m.Post(u"E", u"again", true);
+  EXPECT_EQ(log, (std::vector<std::u16string>{u"d:E=again"}));
+}
+
+TEST(NamedEvents, RemovingTheEventOrListenersDuringQueuedDeliveryIsSafe) {
+  EventManager m;
+  std::vector<std::u16string> log;
+  Recorder a(&log, u"a"), keep(&log, u"keep");
+  auto* gone = new Recorder(&log, u"gone");
+  m.Register(u"E", &a);
+  m.Register(u"E", gone);
+  m.Register(u"F", gone);
+  m.Register(u"F", &keep);
+  // a deletes a listener of both names and removes the event whose walk is running
+  // (the walk keeps its list); the restart calls a again, which then stops.
+  a.action = [&, first = true]() mutable {
+    if (!first) return kEventStop;
+    first = false;
+    delete gone;
+    m.RemoveEvent(u"E");
+    return kEventRestart;
+  };
+  m.Post(u"E", u"1", false);
+  m.Post(u"F", u"2", false);
+  m.Post(u"E", u"3", false);  // nobody listens by then
+  m.DispatchQueued();
+  EXPECT_EQ(log, (std::vector<std::u16string>{u"a:E=1", u"a:E=1", u"keep:F=2"}));
+  EXPECT_EQ(m.Find(u"E"), nullptr);
+}
+
+TEST(NamedEvents, AListenerMayWaitForAThreadThatPosts) {
+  // Listeners never run under the queue's lock: a worker that posts while a listener
+  // waits for it is not blocked (with the lock held the wait would run out).
+  EventManager m;
+  std::vector<std::u16string> log;
+  Recorder waiter(&log, u"waiter"), done(&log, u"done");
+  m.Register(u"Start", &waiter);
+  m.Register(u"Done", &done);
+  std::thread worker;
+  bool workerPosted = false;
+  waiter.action = [&] {
+    std::promise<void> posted;
+    auto ready = posted.get_future();
+    worker = std::thread([&m, p = std::move(posted)]() mutable {
+      m.Post(u"Done", u"from worker", false);
+      p.set_value();
+    });
+    workerPosted = ready.wait_for(std::chrono::seconds(5)) == std::future_status::ready;
+    return kEventContinue;
+  };
+  for (bool immediate : {false, true}) {
+    workerPosted = false;
+    m.Post(u"Start", immediate ? u"immediate" : u"queued", immediate);
+    m.DispatchQueued();
+    worker.join();
+    EXPECT_TRUE(workerPosted) << immediate;
+    m.DispatchQueued();
+  }
+  EXPECT_EQ(log, (std::vector<std::u16string>{u"waiter:Start=queued", u"done:Done=from worker",
+                                              u"waiter:Start=immediate", u"done:Done=from worker"}));
 }
 
 }  // namespace

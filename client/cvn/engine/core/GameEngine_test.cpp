@@ -162,7 +162,7 @@ TEST_F(EngineTest, F2HidesAndShowsTheWindowAndShowsTheNoticeOnlyOnce) {
   e.Run();
   EXPECT_EQ(visible, (std::vector<bool>{true, false, true, false}));
   EXPECT_FALSE(GameEngine::WindowVisible());
-  auto boxes = plat::messageBoxes();
+  auto boxes = plat::takeMessageBoxes();
   ASSERT_EQ(boxes.size(), 1u);
   EXPECT_EQ(boxes[0].caption, u"System");
   EXPECT_EQ(boxes[0].text, u"Press F2 again to bring the game back.");
@@ -332,8 +332,9 @@ TEST_F(EngineTest, AnEmptySeamFailsTheInputInstallationLoudly) {
   GameEngine& e = MakeEngine();
   ASSERT_TRUE(e.CreateGameWindow(914, 685, u"t", 134));
   EXPECT_FALSE(e.InstallInput());
-  ASSERT_EQ(plat::messageBoxes().size(), 1u);
-  EXPECT_EQ(plat::messageBoxes()[0].text, u"No input");
+  const auto boxes = plat::takeMessageBoxes();
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].text, u"No input");
   EXPECT_FALSE(plat::windows().isVisible(e.Window()));
 }
 
@@ -397,6 +398,9 @@ TEST_F(EngineTest, MainLoopDeliversThreadEventsTicksHotKeysAndHonoursTheCloseHan
   EXPECT_FALSE(plat::windows().isWindow(e.Window()));
   EXPECT_EQ(visibleAt, (std::vector<bool>{true, false}));  // seen before each press took effect
   EXPECT_TRUE(GameEngine::WindowVisible());
+  const auto boxes = plat::takeMessageBoxes();  // the first hiding explains the key once
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].caption, u"System");
 
   // Every event once, in posting order per thread.
   ASSERT_EQ(receiver.args.size(), static_cast<size_t>(kThreads * kPerThread));

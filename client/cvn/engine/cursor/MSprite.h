@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "client/cvn/engine/scene/CursorSwitch.h"
 #include "client/cvn/engine/scene/Sprite.h"
 #include "platform/gfx/Resources.h"
 
@@ -27,7 +28,7 @@ struct CursorRecord {
   int32_t hotY = 0;
 };
 
-class MSprite : public Sprite {
+class MSprite : public Sprite, public CursorSwitch {
  public:
   MSprite() = default;
   ~MSprite() override;
@@ -39,7 +40,9 @@ class MSprite : public Sprite {
   void Draw() override;
 
   virtual bool Load();
-  virtual void SelectCursor(const std::u16string& name);
+  // Makes the named cursor the current one and starts its animation; a name the file
+  // does not define keeps the current cursor.
+  void SelectCursor(const std::u16string& name) override;
 
   size_t ImageCount() const { return images_.size(); }
   uint32_t CurrentFrame() const { return currentFrame_; }

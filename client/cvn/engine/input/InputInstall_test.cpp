@@ -76,8 +76,7 @@ TEST(InputInstall, KeysAndClicksReachTheirEventsThroughTheEngine) {
   DeleteSound();
   SetKeyboard(nullptr);
   ResetMouseAccessor();
-  GetSceneManager().GetRoot().RemoveAllChildren();
-  GetSceneManager().RemoveSprite(u"Mouse");
+  GetSceneManager().GetRoot().RemoveAllChildren();  // the cursor node takes its sprite along
   GetEngineSeams() = EngineSeams{};
   testing::ResetEngineProcessState();
   plat::setCurrentFolder(savedFolder);

@@ -1,6 +1,8 @@
 // The input service, the keyboard controller and the joystick controller.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -8,6 +10,8 @@
 #include "client/cvn/engine/input/Input.h"
 #include "client/cvn/engine/input/Joystick.h"
 #include "client/cvn/engine/input/Keyboard.h"
+#include "client/cvn/engine/util/HtmlLog.h"
+#include "client/cvn/engine/util/testing/TempProgramDir.h"
 #include "platform/joy/Joystick.h"
 #include "platform/keys/Keys.h"
 #include "platform/shell/Shell.h"
@@ -71,7 +75,9 @@ TEST(Input, AFailedInterfaceShowsTheBoxAndLogs) {
   Input input;
   EXPECT_FALSE(input.Init(1));
   plat::joy::hub().setInitFails(false);
-  ASSERT_EQ(plat::messageBoxes().size(), 1u);
+  const auto boxes = plat::takeMessageBoxes();
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].text, u"E_rr_oR");  // the language text of "DInput_Err_Msg", absent here
 }
 
 class KeyboardTest : public ::testing::Test {
@@ -191,22 +197,122 @@ TEST(JoystickController, ButtonsAndAxesBecomeEvents) {
   ws.reset();
 }
 
-TEST(JoystickController, TheChosenControllerMustExist) {
-  plat::joy::hub().detachAll();
-  plat::joy::hub().attach(std::make_shared<plat::joy::VirtualPad>(u"Only"));
+// The process's log opens in a program folder that lasts as long as the test program.
+class LogFolder : public ::testing::Environment {
+ public:
+  void SetUp() override {
+    dir_ = std::make_unique<TempProgramDir>();
+    GetHtmlLog();
+  }
+  void TearDown() override { dir_.reset(); }
+  static std::string Log() { return dir_->read("Log.htm"); }
+
+ private:
+  static inline std::unique_ptr<TempProgramDir> dir_;
+};
+[[maybe_unused]] auto* const kLogFolder = ::testing::AddGlobalTestEnvironment(new LogFolder);
+
+// The joystick's settings: a program folder of the test's own.
+class JoystickSetup : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    plat::joy::hub().detachAll();
+    logStart = LogFolder::Log().size();
+  }
+  void TearDown() override { plat::joy::hub().detachAll(); }
+  std::shared_ptr<plat::joy::VirtualPad> Attach(const char16_t* name) {
+    auto pad = std::make_shared<plat::joy::VirtualPad>(name);
+    plat::joy::hub().attach(pad);
+    return pad;
+  }
+  void Choose(const char* value) {
+    prog.write("setting.ini", std::string("[Input]\r\nJoystick=") + value + "\r\n");
+  }
+  std::string LogAdded() const { return LogFolder::Log().substr(logStart); }
+
+  TempProgramDir prog;
+  size_t logStart = 0;
+};
+
+TEST_F(JoystickSetup, TheSettingChoosesTheControllerByItsPlaceInTheList) {
+  auto first = Attach(u"First");
+  auto second = Attach(u"Second");
+  Choose("2");
   CJoy joy;
-  // [Input] Joystick defaults to 1; ask for the second of one controller through a pad
-  // that fails its first step instead of writing a settings file here.
-  auto pad = std::make_shared<plat::joy::VirtualPad>(u"Broken");
-  pad->failDataFormat = true;
+  ASSERT_TRUE(joy.Create(0));
+  EXPECT_EQ(joy.ControllerNames(), (std::vector<std::u16string>{u"First", u"Second"}));
+  first->button(1, true);  // not the chosen controller: nothing arrives
+  second->button(2, true);
+  joy.Update();
+  EXPECT_FALSE(joy.IsButtonDown(1));
+  EXPECT_TRUE(joy.IsButtonDown(2));
+
+  struct Case {
+    const char* setting;  // nullptr: no settings file, so "1"
+    int pads;
+    bool created;
+  } cases[] = {{nullptr, 1, true}, {"1", 2, true},  {"3", 2, false},
+               {"2", 1, false},    {"0", 1, false}, {"x", 1, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.setting ? c.setting : "none");
+    plat::joy::hub().detachAll();
+    for (int i = 0; i < c.pads; ++i) Attach(i ? u"Second" : u"First");
+    if (c.setting)
+      Choose(c.setting);
+    else
+      std::filesystem::remove(prog.hostPath("setting.ini"));
+    CJoy other;
+    size_t before = LogFolder::Log().size();
+    EXPECT_EQ(other.Create(0), c.created);
+    EXPECT_EQ(other.ControllerNames().size(), static_cast<size_t>(c.pads));  // the walk always ends
+    const bool logged =
+        LogFolder::Log().find("Unable to create DirectInput Joystick device.", before) != std::string::npos;
+    EXPECT_EQ(logged, !c.created);
+  }
+}
+
+TEST_F(JoystickSetup, EachFailingStepIsLoggedAndLeavesNoDevice) {
+  struct Case {
+    bool plat::joy::VirtualPad::*fault;
+    const char* line;
+  } cases[] = {
+      {&plat::joy::VirtualPad::failDataFormat, "<li>Unable to set the Joystick data format."},
+      {&plat::joy::VirtualPad::failCooperative, "<li>Unable to set the Joystick cooperative level."},
+      {&plat::joy::VirtualPad::failEnumerateAxes, "<li>Unable to Set the Joystick XY Range."},
+      {&plat::joy::VirtualPad::failBufferSize, "<li>Unable to set the Joystick Property to BUFFERED DEVICE."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.line);
+    plat::joy::hub().detachAll();
+    auto pad = Attach(u"Pad");
+    (*pad).*c.fault = true;
+    size_t before = LogFolder::Log().size();
+    CJoy joy;
+    EXPECT_FALSE(joy.Create(0));
+    const std::string added = LogFolder::Log().substr(before);
+    EXPECT_NE(added.find("color=\"#FF0000\">\n" + std::string(c.line) + "\n"), std::string::npos) << added;
+    pad->button(0, true);
+    joy.Update();  // no device: nothing is read
+    EXPECT_FALSE(joy.IsButtonDown(0));
+  }
+  EXPECT_TRUE(plat::messageBoxes().empty());
+}
+
+TEST_F(JoystickSetup, AnAxisRangeThatCannotBeSetEndsTheWalkButNotTheCreation) {
+  auto pad = Attach(u"Pad");
+  {
+    CJoy joy;
+    ASSERT_TRUE(joy.Create(0));
+    EXPECT_EQ(pad->axisRangeCalls(), 2);  // X and Y
+  }
+  auto stubborn = std::make_shared<plat::joy::VirtualPad>(u"Stubborn");
+  stubborn->failAxisRange = true;
   plat::joy::hub().detachAll();
-  plat::joy::hub().attach(pad);
-  EXPECT_FALSE(joy.Create(0));
-  EXPECT_EQ(joy.ControllerNames(), std::vector<std::u16string>{u"Broken"});
-  plat::joy::hub().detachAll();
-  CJoy none;
-  EXPECT_FALSE(none.Create(0));
-  none.Update();  // without a device: nothing
+  plat::joy::hub().attach(stubborn);
+  CJoy joy;
+  EXPECT_TRUE(joy.Create(0));
+  EXPECT_EQ(stubborn->axisRangeCalls(), 1);  // the first failure stops the walk
+  EXPECT_EQ(LogAdded().find("Unable"), std::string::npos);
 }
 
 }  // namespace

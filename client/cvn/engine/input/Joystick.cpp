@@ -47,8 +47,10 @@ bool CJoy::Create(plat::WinId window) {
   if (device_->setDataFormat() != joy::kOk) return Fail(u"<li>Unable to set the Joystick data format.");
   if (device_->setCooperativeLevel(window) != joy::kOk)
     return Fail(u"<li>Unable to set the Joystick cooperative level.");
-  for (int axis = 0; axis < device_->axisCount(); ++axis)
-    if (device_->setAxisRange(axis, -127, 127) != joy::kOk) break;  // stops the walk, not the creation
+  // A range that cannot be set stops the walk, not the creation.
+  const int32_t walked =
+      device_->enumerateAxes([this](int axis) { return device_->setAxisRange(axis, -127, 127) == joy::kOk; });
+  if (walked != joy::kOk) return Fail(u"<li>Unable to Set the Joystick XY Range.");
   if (device_->setBufferSize(16) != joy::kOk)
     return Fail(u"<li>Unable to set the Joystick Property to BUFFERED DEVICE.");
   device_->acquire();

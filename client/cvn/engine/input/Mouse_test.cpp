@@ -95,10 +95,8 @@ class MouseTest : public ::testing::Test {
     mouse.CursorNode()->SetPriority(1000);
     events.take();
   }
-  void TearDown() override {
-    GetSceneManager().GetRoot().RemoveAllChildren();
-    GetSceneManager().RemoveSprite(u"Mouse");
-  }
+  // Removing the cursor node removes the cursor sprite it carries.
+  void TearDown() override { GetSceneManager().GetRoot().RemoveAllChildren(); }
   std::vector<std::u16string> Send(uint32_t message, int x, int y, uintptr_t wParam = 0) {
     mouse.OnWindowMessage(0, message, wParam, plat::mouseLParam(x, y));
     return events.take();
@@ -195,6 +193,38 @@ TEST_F(MouseTest, TheCursorAnimatesItsImagesAndPauses) {
   EXPECT_EQ(sprite->CurrentFrame(), 5u);
 }
 
+TEST_F(MouseTest, TheSceneManagerSwitchesTheCursorByName) {
+  auto* sprite = static_cast<MSprite*>(GetSceneManager().FindSprite(u"Mouse"));
+  ASSERT_NE(sprite, nullptr);
+  GetSceneManager().RenderFrame();
+  EXPECT_EQ(sprite->CurrentFrame(), 1u);  // "std" after loading
+  EXPECT_EQ(device->cursor().hotX, 1);
+  EXPECT_EQ(device->cursor().hotY, 2);
+  GetSceneManager().SetMouseCursor(u"busy");
+  GetSceneManager().RenderFrame();
+  EXPECT_EQ(sprite->CurrentFrame(), 2u);
+  EXPECT_EQ(device->cursor().hotX, 3);
+  EXPECT_EQ(device->cursor().hotY, 4);
+  GetSceneManager().SetMouseCursor(u"undefined");  // keeps the current cursor
+  GetSceneManager().RenderFrame();
+  EXPECT_EQ(device->cursor().hotX, 3);
+  GetSceneManager().SetMouseCursor(u"std");
+  GetSceneManager().RenderFrame();
+  EXPECT_EQ(sprite->CurrentFrame(), 1u);
+  EXPECT_EQ(device->cursor().hotY, 2);
+}
+
+TEST(MouseCursor, NothingToSwitchWithoutACursorSprite) {
+  testing::SceneDevice device{32, 32};
+  SceneManager& scene = GetSceneManager();
+  scene.SetMouseCursor(u"std");  // no "Mouse" sprite at all
+  Sprite* plain = scene.AddSprite(u"Mouse", new Sprite());
+  ASSERT_NE(plain, nullptr);
+  scene.SetMouseCursor(u"std");  // a "Mouse" sprite of another kind
+  EXPECT_TRUE(scene.RemoveSprite(u"Mouse"));
+  EXPECT_TRUE(plat::messageBoxes().empty());
+}
+
 TEST(MouseCursor, AMissingImageAttributeFailsTheController) {
   plat::clearMessageBoxes();
   TempProgramDir dir;
@@ -205,9 +235,10 @@ TEST(MouseCursor, AMissingImageAttributeFailsTheController) {
            "<Image/></Cursor></MouseCursor>"));
   CMouse mouse;
   EXPECT_FALSE(mouse.Create(0));
-  ASSERT_EQ(plat::messageBoxes().size(), 1u);
-  EXPECT_EQ(plat::messageBoxes()[0].caption, u"GUI XML File Error");
-  GetSceneManager().RemoveSprite(u"Mouse");
+  const auto boxes = plat::takeMessageBoxes();
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].caption, u"GUI XML File Error");
+  GetSceneManager().RemoveSprite(u"Mouse");  // registered, but on no node
   GetSceneManager().GetRoot().RemoveAllChildren();
 }
 

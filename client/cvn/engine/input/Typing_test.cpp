@@ -82,5 +82,77 @@ TEST(Typing, ASentenceAndChineseTextArriveInOrder) {
   gKeyboard = nullptr;
 }
 
+// The input-method messages one at a time: what each posts, what it answers the window
+// procedure, and the switch the login screen turns off while the overlay's dialog is open.
+TEST(Typing, InputMethodMessagesAndTheirSwitch) {
+  plat::TestDriver driver;
+  plat::WindowClass cls;
+  cls.name = u"ImeTest";
+  cls.proc = &Proc;
+  ASSERT_TRUE(plat::windows().registerClass(cls));
+  plat::CreateParams p;
+  p.className = u"ImeTest";
+  plat::WinId win = plat::windows().create(p);
+  CKeyboard keyboard;
+  keyboard.Create(win);
+  keyboard.SetEventTag(u"edName");
+  Collector seen;
+  for (const char16_t* name : {u"edNameIME_STARTCOMP", u"edNameIME_ENDCOMP", u"edNameIME", u"IME"})
+    GetEventManager().Register(name, &seen);
+  auto send = [&](uint32_t message, intptr_t lParam, const std::u16string& result) {
+    plat::windows().imeContext(win).result = result;
+    bool passOn = keyboard.OnWindowMessage(win, message, 0, lParam);
+    GetEventManager().DispatchQueued();
+    return passOn;
+  };
+  const std::u16string longText(300, u'星');
+  struct Case {
+    bool enabled;
+    uint32_t message;
+    intptr_t lParam;
+    std::u16string result;
+    bool passOn;
+    std::vector<std::u16string> events;
+    std::u16string imeText;  // the result buffer afterwards
+  } cases[] = {
+      {true, plat::kMsgImeStartComposition, 0, u"", true, {u"edNameIME_STARTCOMP|"}, u""},
+      {true, plat::kMsgImeComposition, 0, u"未完", true, {}, u""},  // no result yet
+      {true, plat::kMsgImeComposition, plat::kImeResultString, u"星系", false, {u"edNameIME|"}, u"星系"},
+      {true, plat::kMsgImeComposition, plat::kImeResultString, u"", false, {}, u""},
+      {true,
+       plat::kMsgImeComposition,
+       plat::kImeResultString,
+       longText,
+       false,
+       {u"edNameIME|"},
+       longText.substr(0, 255)},
+      {true, plat::kMsgImeEndComposition, 0, u"", true, {u"edNameIME_ENDCOMP|"}, longText.substr(0, 255)},
+      {false, plat::kMsgImeStartComposition, 0, u"", true, {}, longText.substr(0, 255)},
+      {false, plat::kMsgImeComposition, plat::kImeResultString, u"月", true, {}, longText.substr(0, 255)},
+      {false, plat::kMsgImeEndComposition, 0, u"", true, {}, longText.substr(0, 255)},
+      {true, plat::kMsgImeComposition, plat::kImeResultString, u"月", false, {u"edNameIME|"}, u"月"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::Message()
+                 << c.message << " enabled " << c.enabled << " length " << c.result.size());
+    keyboard.imeEventsEnabled = c.enabled;
+    seen.seen.clear();
+    EXPECT_EQ(send(c.message, c.lParam, c.result), c.passOn);
+    EXPECT_EQ(seen.seen, c.events);
+    EXPECT_EQ(std::u16string(keyboard.GetImeText()), c.imeText);
+    EXPECT_EQ(keyboard.GetImeText()[255], u'\0');
+  }
+  // Without a game window there is no input context to read: the message goes on.
+  CKeyboard windowless;
+  windowless.Create(0);
+  windowless.SetEventTag(u"edName");
+  seen.seen.clear();
+  EXPECT_TRUE(windowless.OnWindowMessage(0, plat::kMsgImeComposition, 0, plat::kImeResultString));
+  GetEventManager().DispatchQueued();
+  EXPECT_TRUE(seen.seen.empty());
+  for (const char16_t* name : {u"edNameIME_STARTCOMP", u"edNameIME_ENDCOMP", u"edNameIME", u"IME"})
+    GetEventManager().Unregister(name, &seen);
+}
+
 }  // namespace
 }  // namespace Vorn

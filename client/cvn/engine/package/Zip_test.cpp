@@ -75,7 +75,7 @@ TEST_F(ZipTest, MissingPathFolderAndDamagedArchiveDoNotLoad) {
   plat::clearMessageBoxes();
   EXPECT_FALSE(Zip(dir.Win("none.zip")).load());
   EXPECT_FALSE(Zip(dir.Win()).load());
-  auto boxes = plat::messageBoxes();
+  auto boxes = plat::takeMessageBoxes();
   ASSERT_EQ(boxes.size(), 2u);
   EXPECT_EQ(boxes[0].text, u"Zip archive file " + dir.Win("none.zip") + u" not found.");
   EXPECT_EQ(boxes[0].caption, u"Zip::load");

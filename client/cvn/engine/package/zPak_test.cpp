@@ -96,7 +96,7 @@ class PakTest : public ::testing::Test {
                   name + "\n"),
               std::string::npos)
         << log.Added();
-    auto boxes = plat::messageBoxes();
+    auto boxes = plat::takeMessageBoxes();
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0].text, u"Missing data file:" + plat::utf8ToUtf16(name));
     EXPECT_EQ(boxes[0].caption, u"Data file");
@@ -163,6 +163,7 @@ TEST_F(PakTest, UnreadablePairIsReportedNotRecreated) {
     EXPECT_FALSE(pak.IsMounted());
     EXPECT_EQ(dir.Read("cvn.dat"), data);
     EXPECT_EQ(dir.Read("cvn.idx"), index);
+    EXPECT_FALSE(plat::takeMessageBoxes().empty());  // the package error box reports it
   }
   zPak pak;
   ASSERT_TRUE(pak.Open(dir.Win("cvn")));
@@ -181,7 +182,7 @@ TEST_F(PakTest, PairThatCannotBeOpenedShowsTheBoxAndDoesNotMount) {
     plat::clearMessageBoxes();
     zPak pak;
     EXPECT_FALSE(pak.Open(here.Win("cvn")));
-    auto boxes = plat::messageBoxes();
+    auto boxes = plat::takeMessageBoxes();
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0].text, u"Package error");
     EXPECT_EQ(boxes[0].caption, u"Package error" + here.Win(c.folder));
@@ -427,6 +428,9 @@ TEST_F(ArchiveTest, BadArchivesAreRefusedWithoutTouchingThePackage) {
     EXPECT_FALSE(pak.AddFromArchive(dir.Win(name))) << name;
     EXPECT_EQ(Snapshot(), before) << name;
   }
+  const auto boxes = plat::takeMessageBoxes();  // only the missing archive shows one
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].caption, u"Zip::load");
   EXPECT_EQ(Get(pak, "\\UI\\Default\\x.xml"), Bytes("old x"));
   EXPECT_EQ(pak.ListFiles().size(), 2u);
   EXPECT_FALSE(dir.Exists("x.xml"));
@@ -598,6 +602,7 @@ TEST(PakCompaction, FailureAtAnyStepLeavesAPackageThatMountsIntact) {
         EXPECT_EQ(out, ByteBuffer((1 << 20) + 7, 'b'));
         EXPECT_FALSE(dir.Exists("cvn.ptp"));
         EXPECT_FALSE(dir.Exists("cvn.itp"));
+        plat::takeMessageBoxes();  // a failed step may show the package error box
       }
     }
   }

@@ -162,7 +162,7 @@ TEST_F(D3DTest, NoDeviceAtAllReportsAndOpensTheLauncherOptions) {
   EXPECT_NE(
       log.find("<li>Create Device FAILED again. 尝试使用显卡0 HAL VertexProcessing 32 创建再一次失败。"),
       std::string::npos);
-  auto boxes = plat::messageBoxes();
+  auto boxes = plat::takeMessageBoxes();
   ASSERT_EQ(boxes.size(), 1u);
   EXPECT_EQ(boxes[0].text, u"Device not available");
   EXPECT_EQ(boxes[0].caption, u"ERROR");
@@ -191,7 +191,7 @@ TEST_F(D3DTest, MissingGraphicsSystemOrLoaderEndsInitWithABox) {
   TidewellD3D d3d;
   EXPECT_EQ(d3d.Init(window, 914, 685), kFail);
   EXPECT_NE(LogAdded().find("<li>D3DX 40 Check FAILED. 检查失败。"), std::string::npos);
-  auto boxes = plat::messageBoxes();
+  auto boxes = plat::takeMessageBoxes();
   ASSERT_EQ(boxes.size(), 2u);
   for (const auto& b : boxes) {
     EXPECT_EQ(b.text, u"No graphics");
@@ -213,7 +213,7 @@ TEST_F(D3DTest, UnknownAdapterFallsBackToTheFirstAndNoneFails) {
   EXPECT_EQ(d3d.Init(window, 914, 685), kFail);
   EXPECT_NE(LogAdded().find("<li>AN IRREPARABLE ERROR!! Select Default Adapter FAILED. 找不到默认显卡。"),
             std::string::npos);
-  auto boxes = plat::messageBoxes();
+  auto boxes = plat::takeMessageBoxes();
   ASSERT_EQ(boxes.size(), 1u);
   EXPECT_EQ(boxes[0].text, u"No adapter");
 }
@@ -228,7 +228,7 @@ TEST_F(D3DTest, UnsupportedDesktopDepthSwitchesAWindowedGameToSixteenBitsUntilRe
     EXPECT_EQ(environment().desktopBits, 16u);
     EXPECT_EQ(GetDisplayState().presentation.backBufferFormat, Fmt::R5G6B5);
     EXPECT_EQ(GetDisplayState().colourDepth, 24);  // the saved desktop's depth
-    auto boxes = plat::messageBoxes();
+    auto boxes = plat::takeMessageBoxes();
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0].text, u"Switching to 16 bits");
     EXPECT_EQ(boxes[0].caption, u"ERROR");
@@ -336,7 +336,7 @@ TEST_F(D3DTest, CheckD3DResultReportsOnlyFailures) {
   EXPECT_TRUE(plat::messageBoxes().empty());
   EXPECT_TRUE(CheckD3DResult(kInvalidData, u"TextureRequest"));
   EXPECT_NE(LogAdded().find("<li>TextureRequest D3DXERR_INVALIDDATA"), std::string::npos);
-  auto boxes = plat::messageBoxes();
+  auto boxes = plat::takeMessageBoxes();
   ASSERT_EQ(boxes.size(), 1u);
   EXPECT_EQ(boxes[0].text, u"E_rr_oR");  // the language table has no such key
   EXPECT_EQ(boxes[0].caption, u"ERROR");

@@ -6,6 +6,7 @@
 #include "client/cvn/engine/core/EventManager.h"
 #include "client/cvn/engine/render/TidewellD3D.h"
 #include "client/cvn/engine/scene/ACSprite.h"
+#include "client/cvn/engine/scene/CursorSwitch.h"
 #include "client/cvn/engine/scene/SSprite.h"
 #include "client/cvn/engine/scene/ScpSprite.h"
 #include "client/cvn/engine/util/FileUtil.h"
@@ -124,9 +125,8 @@ bool SceneManager::FillRect(const FillRectangle& rect, int32_t r, int32_t g, int
 }
 
 void SceneManager::SetMouseCursor(const std::u16string& cursor) {
-  // The cursor sprite kind switches its image by name; without a "Mouse" sprite of that
-  // kind there is nothing to switch.
-  (void)cursor;
+  // Without a "Mouse" sprite of the cursor kind there is nothing to switch.
+  if (auto* mouse = dynamic_cast<CursorSwitch*>(FindSprite(u"Mouse"))) mouse->SelectCursor(cursor);
 }
 
 void SceneManager::RenderFrame() {

@@ -62,6 +62,7 @@ class SceneManager {
     SceneManager& manager_;
   };
   void TakeScreenshot(const std::u16string& prefix);
+  // Switches the cursor sprite registered as "Mouse" to the named cursor; nothing without one.
   void SetMouseCursor(const std::u16string& cursor);
 
   void SetAfterDrawHook(AfterDrawHook hook) { afterDraw_ = std::move(hook); }

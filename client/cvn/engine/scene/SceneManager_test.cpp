@@ -40,15 +40,18 @@ TEST(SpriteRegistry, DuplicateNamesAreRefusedWithABugBox) {
   SceneManager& sm = GetSceneManager();
   Sprite* first = sm.AddSprite(u"dup", new Sprite());
   EXPECT_EQ(sm.AddSprite(u"dup", new Sprite()), nullptr);
-  ASSERT_EQ(plat::messageBoxes().size(), 1u);
-  EXPECT_EQ(plat::messageBoxes()[0].text, u"This Name of Sprite is already Exist:dup");
-  EXPECT_EQ(plat::messageBoxes()[0].caption, u"BUG");
+  auto boxes = plat::takeMessageBoxes();
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].text, u"This Name of Sprite is already Exist:dup");
+  EXPECT_EQ(boxes[0].caption, u"BUG");
   EXPECT_EQ(sm.FindSprite(u"dup"), first);
   EXPECT_EQ(first->GetName(), u"dup");
   EXPECT_EQ(sm.AddSprite(u"null", nullptr), nullptr);
 
   EXPECT_FALSE(sm.RemoveSprite(u"ghost"));
-  EXPECT_EQ(plat::messageBoxes().back().text, u"This Name of Sprite is not Exist");
+  boxes = plat::takeMessageBoxes();
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].text, u"This Name of Sprite is not Exist");
 
   SceneNode* node = sm.GetRoot().CreateChild(u"holder");
   Sprite* big = sm.AddSprite(u"big", new Sprite());

@@ -157,15 +157,18 @@ TEST(SceneNodeSprites, ASpriteAttachesToOneNodeOnly) {
   Sprite* s = Box(a, u"s", 10, 6, 255, 255, 255);
   EXPECT_EQ(a->GetWidth(), 10u);
   EXPECT_FALSE(b->AttachSprite(s));
-  ASSERT_EQ(plat::messageBoxes().size(), 1u);
-  EXPECT_EQ(plat::messageBoxes()[0].text, u"This Sprite is already Attach");
-  EXPECT_EQ(plat::messageBoxes()[0].caption, u"BUG");
+  auto boxes = plat::takeMessageBoxes();
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].text, u"This Sprite is already Attach");
+  EXPECT_EQ(boxes[0].caption, u"BUG");
   EXPECT_EQ(s->GetOwner(), a);
 
   Sprite* twin = GetSceneManager().AddSprite(u"twin", new Sprite());
   twin->SetName(u"s");
   EXPECT_FALSE(a->AttachSprite(twin));
-  EXPECT_EQ(plat::messageBoxes().back().text, u"This Name of Sprite is already Exist");
+  boxes = plat::takeMessageBoxes();
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].text, u"This Name of Sprite is already Exist");
   twin->SetName(u"twin");
   GetSceneManager().RemoveSprite(u"twin");
 

@@ -17,6 +17,7 @@
 #include "client/cvn/engine/util/testing/LogCapture.h"
 #include "platform/core/Clock.h"
 #include "platform/core/Config.h"
+#include "platform/shell/Shell.h"
 #include "tools/mkdata/AnimationFiles.h"
 
 namespace Vorn {
@@ -160,6 +161,9 @@ TEST_F(ScpSpriteTest, LayersAreNumberedFromOneAndAFailedLayerKeepsItsPlace) {
   EXPECT_EQ(lua.GetNumber("c"), 3);
   ASSERT_EQ(s->Layers().size(), 3u);
   EXPECT_FALSE(s->Layers()[1]->IsLoaded());
+  const auto boxes = plat::takeMessageBoxes();  // the broken picture is reported
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].caption, u"ERROR");
   EXPECT_EQ(s->Layers()[2]->GetFile(), u"\\Pic\\other\\green.bmp") << "a leading backslash is kept";
   EXPECT_EQ(s->GetWidth(), 16u);
   EXPECT_EQ(s->GetFrameHeight(), 16u);

@@ -76,8 +76,9 @@ TEST(Textures, StxFilesAreDdsWithTheirSignatureRestored) {
   EXPECT_EQ(tm.RequestTexture(u"short.stx", false, false), nullptr);
   plat::clearMessageBoxes();
   EXPECT_EQ(tm.RequestTexture(u"five.stx", false, false), nullptr) << "accepted here, refused by the loader";
-  ASSERT_EQ(plat::messageBoxes().size(), 1u);
-  EXPECT_EQ(plat::messageBoxes()[0].caption, u"ERROR");
+  const auto boxes = plat::takeMessageBoxes();
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].caption, u"ERROR");
   tm.Release(u"t.stx");
 }
 

@@ -117,8 +117,9 @@ TEST_F(SoundTest, ADeviceThatCannotOpenIsReportedAndPlaysNothing) {
   Settings("enable=1\r\n");
   plat::audio::recorder().failNextOpen(plat::audio::kNoDriver);
   CDSound sound;
-  ASSERT_EQ(plat::messageBoxes().size(), 1u);
-  EXPECT_EQ(plat::messageBoxes()[0].caption, u"ERROR");
+  const auto boxes = plat::takeMessageBoxes();
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].caption, u"ERROR");
   sound.PlaySound("\\Sound\\hit.wav", false, {});
   EXPECT_TRUE(Played().empty());
 }

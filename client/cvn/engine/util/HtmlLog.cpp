@@ -38,7 +38,7 @@ std::map<std::string, ProfileStat, std::less<>>& ProfileStats() {
 HtmlLog::HtmlLog() : HtmlLog(GetProgramDir() + u"\\Log.htm") {}
 
 HtmlLog::HtmlLog(std::u16string_view path) {
-  file_ = plat::files::openStd(path, "wb");
+  file_ = plat::File::open(path, plat::File::Mode::CreateAlways);
   Write(kHeader);
 }
 
@@ -50,8 +50,7 @@ void HtmlLog::Write(std::u16string_view text) {
   const std::string bytes = plat::toCodePage(text, plat::kAnsi);
   std::lock_guard<std::mutex> lock(mutex_);
   if (file_ == nullptr) return;
-  std::fwrite(bytes.data(), 1, bytes.size(), file_);
-  std::fflush(file_);
+  file_->write(bytes.data(), bytes.size());
 }
 
 void HtmlLog::Block(std::u16string_view fontElement, std::u16string_view text) {
@@ -94,9 +93,8 @@ void HtmlLog::Close() {
   const std::string footer = plat::toCodePage(kFooter, plat::kAnsi);
   std::lock_guard<std::mutex> lock(mutex_);
   if (file_ == nullptr) return;
-  std::fwrite(footer.data(), 1, footer.size(), file_);
-  std::fclose(file_);
-  file_ = nullptr;
+  file_->write(footer.data(), footer.size());
+  file_.reset();
 }
 
 HtmlLog& GetHtmlLog() {

@@ -7,11 +7,13 @@
 #pragma once
 
 #include <cstdint>
-#include <cstdio>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <string_view>
+
+#include "platform/fs/Files.h"
 
 class HtmlLog {
  public:
@@ -40,7 +42,8 @@ class HtmlLog {
   void Block(std::u16string_view fontElement, std::u16string_view text);
 
   std::mutex mutex_;  // keeps the lines of different threads whole
-  std::FILE* file_ = nullptr;
+  // Owned here, not behind a C stream, so that leak checkers see the open log as reachable.
+  std::unique_ptr<plat::File> file_;
 };
 
 // The process-wide log, opened on first use. It is closed (footer written) at exit and

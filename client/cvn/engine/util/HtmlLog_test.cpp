@@ -135,7 +135,7 @@ TEST_F(HtmlLogTest, LinesFromSeveralThreadsStayWhole) {
 TEST_F(HtmlLogTest, ErrorBoxIsShownAndLoggedLiterally) {
   plat::clearMessageBoxes();
   ShowErrorBox(u"Missing %s file", u"File Not Found");
-  const auto boxes = plat::messageBoxes();
+  const auto boxes = plat::takeMessageBoxes();
   ASSERT_EQ(boxes.size(), 1u);
   EXPECT_EQ(boxes[0].text, u"Missing %s file");
   EXPECT_EQ(boxes[0].caption, u"File Not Found");
@@ -145,7 +145,9 @@ TEST_F(HtmlLogTest, ErrorBoxIsShownAndLoggedLiterally) {
 
   // From a worker thread, as the download worker does.
   std::thread([] { ShowErrorBox(u"From a worker", u"ERROR"); }).join();
-  EXPECT_EQ(plat::messageBoxes().size(), 2u);
+  const auto fromWorker = plat::takeMessageBoxes();
+  ASSERT_EQ(fromWorker.size(), 1u);
+  EXPECT_EQ(fromWorker[0].text, u"From a worker");
   EXPECT_NE(LogBytes().find("\nFrom a worker\n"), std::string::npos);
 }
 

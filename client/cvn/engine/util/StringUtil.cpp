@@ -219,8 +219,12 @@ void CopyWideText(char16_t* dest, size_t destSize, const char16_t* src, int coun
     dest[n] = 0;
     return;
   }
+  // A source shorter than the count is padded with zeros, so no stale units stay behind
+  // the text (record fields travel whole).
   const size_t n = std::min(size_t(count), destSize);
-  std::copy_n(src, std::min(n, srcLen + 1), dest);
+  const size_t copied = std::min(n, srcLen);
+  std::copy_n(src, copied, dest);
+  std::fill(dest + copied, dest + n, u'\0');
   dest[n - 1] = 0;
 }
 

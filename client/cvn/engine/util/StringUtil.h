@@ -45,7 +45,8 @@ void WideToAnsiBuf(char* dest, const char16_t* src, int length);
 void WideToAnsiBufChecked(char* dest, const char16_t* src, int length);
 
 // Copies into dest (destSize units). count -1 copies the whole source (cut to fit);
-// otherwise copies count units and terminates at position count - 1.
+// otherwise copies count units (a shorter source padded with zeros) and terminates at
+// position count - 1.
 void CopyWideText(char16_t* dest, size_t destSize, const char16_t* src, int count);
 
 std::u16string IntToWString(int value);

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <memory>
 #include <set>
 
 #include "platform/core/Config.h"
@@ -164,6 +165,80 @@ TEST(CopyWideText, CopiesWholeSourceOrCountMinusOne) {
   EXPECT_EQ(std::u16string(buf), u"ab");
   CopyWideText(buf, 6, u"abcdefghij", 50);  // never past the destination
   EXPECT_EQ(std::u16string(buf), u"abcde");
+}
+
+TEST(CopyWideText, ACountLongerThanTheSourcePadsWithZerosAndReadsNoFurther) {
+  // The source in a block of exactly its size, so that a read past it is caught.
+  auto src = std::make_unique<char16_t[]>(4);
+  std::copy_n(u"abc", 4, src.get());
+  struct Case {
+    size_t destSize;
+    int count;
+    std::u16string expected;  // every unit of the destination afterwards
+  } cases[] = {
+      {8, 5, std::u16string(u"abc\0\0XXX", 8)},  // count - 1 = 4 units past the text
+      {8, 4, std::u16string(u"abc\0XXXX", 8)},  {8, 3, std::u16string(u"ab\0XXXXX", 8)},
+      {4, 9, std::u16string(u"abc\0", 4)},  // cut at the destination's end
+      {8, 1, std::u16string(u"\0XXXXXXX", 8)},  {8, -1, std::u16string(u"abc\0XXXX", 8)},
+  };
+  for (const auto& c : cases) {
+    std::u16string dest(c.destSize, u'X');
+    CopyWideText(dest.data(), c.destSize, src.get(), c.count);
+    EXPECT_EQ(dest, c.expected) << c.destSize << " " << c.count;
+  }
+}
+
+TEST_F(CodePageTest, ACutNeverLeavesHalfASurrogatePair) {
+  // "ab" and U+1F600, which takes two UTF-16 units and four UTF-8 bytes.
+  const std::string narrow = "ab\xF0\x9F\x98\x80";
+  const std::u16string wide = u"ab\U0001F600";
+  ASSERT_EQ(wide.size(), 4u);
+  struct Case {
+    int length;
+    std::u16string expected;
+  } toWide[] = {{5, wide}, {4, u"ab"}, {3, u"ab"}, {2, u"a"}};
+  for (const auto& c : toWide) {
+    std::u16string buf(8, u'X');
+    AnsiToWideBufChecked(buf.data(), narrow.c_str(), c.length);
+    EXPECT_EQ(std::u16string(buf.c_str()), c.expected) << c.length;
+  }
+  struct NarrowCase {
+    int length;
+    std::string expected;
+  } toNarrow[] = {{7, narrow}, {6, "ab"}, {4, "ab"}, {3, "ab"}, {2, "a"}};
+  for (const auto& c : toNarrow) {
+    std::string buf(8, 'X');
+    WideToAnsiBufChecked(buf.data(), wide.c_str(), c.length);
+    EXPECT_EQ(std::string(buf.c_str()), c.expected) << c.length;
+  }
+}
+
+TEST(NameChecks, EachScriptRangeFromItsFirstToItsLastCharacter) {
+  const struct Range {
+    char16_t first, last;
+  } ranges[] = {{0x3041, 0x3093}, {0x30A1, 0x30F6}, {0x4E00, 0x9FA5}, {0xAC00, 0xD7AF}};
+  for (const auto& r : ranges) {
+    for (char16_t inside : {r.first, r.last})
+      EXPECT_TRUE(IsValidName(std::u16string(1, inside))) << int(inside);
+    for (char16_t outside : {char16_t(r.first - 1), char16_t(r.last + 1)})
+      EXPECT_FALSE(IsValidName(std::u16string(1, outside))) << int(outside);
+  }
+  // Below 256: blanks, digits and letters from their first to their last.
+  for (char16_t c : {u' ', u'0', u'9', u'A', u'Z', u'a', u'z'}) {
+    EXPECT_TRUE(IsValidNameBasic(std::u16string(1, c))) << int(c);
+    EXPECT_TRUE(IsValidName(std::u16string(1, c))) << int(c);
+  }
+  for (char16_t c : {u'\t', u'/', u':', u'@', u'[', u'`', u'{', char16_t(0x7F), char16_t(0xFF)})
+    EXPECT_FALSE(IsValidNameBasic(std::u16string(1, c))) << int(c);
+  EXPECT_TRUE(
+      IsValidNameBasic(std::u16string(1, char16_t(0x100))));  // above 255 the basic check says nothing
+  EXPECT_FALSE(IsValidName(std::u16string(1, char16_t(0x100))));
+  for (char c : {'/', ':', '@', '[', '`', '{'}) EXPECT_FALSE(IsLatinAlnum(std::string(1, c), true)) << c;
+  for (char c : {'0', '9'}) {
+    EXPECT_TRUE(IsLatinAlnum(std::string(1, c), true));
+    EXPECT_FALSE(IsLatinAlnum(std::string(1, c), false));
+  }
+  for (char c : {'A', 'Z', 'a', 'z'}) EXPECT_TRUE(IsLatinAlnum(std::string(1, c), false)) << c;
 }
 
 TEST(IntToWString, WritesDecimalText) {

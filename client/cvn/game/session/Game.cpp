@@ -299,8 +299,7 @@ void Game::SetCurrent(int32_t playerId) {
 void Game::RemoveLoadingWindow() {
   if (!loadingWindow_) return;
   Vorn::SceneManager& scene = Vorn::GetSceneManager();
-  scene.GetRoot().RemoveChildByName(u"LoadingWindow");
-  if (scene.HasSprite(u"LoadingSP")) scene.RemoveSprite(u"LoadingSP");
+  scene.GetRoot().RemoveChildByName(u"LoadingWindow");  // the node takes its sprite "LoadingSP" along
   loadingWindow_ = nullptr;
 }
 

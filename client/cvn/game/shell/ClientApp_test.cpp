@@ -70,8 +70,7 @@ class StartUpTest : public ::testing::Test {
     Vorn::DeleteSound();
     Vorn::SetKeyboard(nullptr);
     Vorn::ResetMouseAccessor();
-    Vorn::GetSceneManager().GetRoot().RemoveAllChildren();
-    Vorn::GetSceneManager().RemoveSprite(u"Mouse");
+    Vorn::GetSceneManager().GetRoot().RemoveAllChildren();  // the cursor node takes its sprite along
     plat::gfx::resetEnvironment();
     std::filesystem::remove(ProgramFolder::Dir().hostPath("LMConfig.dat"));
     Vorn::GetEventManager().DispatchQueued();
@@ -128,12 +127,14 @@ TEST_F(StartUpTest, EachFailureOfTheStartUpEndsTheRunAsItsRowSays) {
     std::function<void(ClientApp&)> arrange;
     bool window;       // a game window was made
     int programExits;  // "Program Exit" posted
+    bool box = true;   // the failure is reported in a message box
   } cases[] = {
       {"package cannot be mounted",
        [](ClientApp&) { std::filesystem::create_directories(ProgramFolder::Dir().hostPath("cvn.idx")); },
        false, 0},
       {"service panel cannot be created",
-       [](ClientApp&) { std::filesystem::remove(ProgramFolder::Dir().hostPath("LMConfig.dat")); }, true, 1},
+       [](ClientApp&) { std::filesystem::remove(ProgramFolder::Dir().hostPath("LMConfig.dat")); }, true, 1,
+       false},
       {"device cannot be initialised", [](ClientApp&) { plat::gfx::environment().failLoaderVersion = true; },
        true, 1},
       {"input cannot be installed", [](ClientApp&) { Vorn::GetEngineSeams().renderFrame = nullptr; }, true,
@@ -153,6 +154,7 @@ TEST_F(StartUpTest, EachFailureOfTheStartUpEndsTheRunAsItsRowSays) {
     EXPECT_EQ(WindowExists(), c.window);
     EXPECT_EQ(exits.count, c.programExits);
     EXPECT_EQ(a.InterfaceRoot(), nullptr);  // the main loop was never reached
+    EXPECT_EQ(!plat::takeMessageBoxes().empty(), c.box);
     TearDown();
     std::filesystem::remove_all(ProgramFolder::Dir().hostPath("cvn.idx"));
     std::filesystem::remove(ProgramFolder::Dir().hostPath("cvn.dat"));

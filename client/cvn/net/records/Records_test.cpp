@@ -14,6 +14,7 @@
 #include "client/cvn/net/records/RecordText.h"
 #include "client/cvn/net/records/RecordValues.h"
 #include "client/cvn/net/records/RequestCache.h"
+#include "platform/fs/PathMap.h"
 #include "tools/testrecords/RecordBuilders.h"
 
 namespace records {
@@ -34,14 +35,14 @@ struct Block {
 class InTempFolder : public ::testing::Test {
  protected:
   void SetUp() override {
-    old_ = std::filesystem::current_path();
+    old_ = plat::currentFolder();
     dir_ = std::filesystem::temp_directory_path() / ("cvn-records-" + std::to_string(getpid()));
     std::filesystem::create_directories(dir_);
-    std::filesystem::current_path(dir_);
+    plat::setCurrentFolder(plat::PathMap::fromHost(dir_));
     std::filesystem::remove(dir_ / "error.log");
   }
   void TearDown() override {
-    std::filesystem::current_path(old_);
+    plat::setCurrentFolder(old_);
     std::filesystem::remove_all(dir_);
   }
   std::vector<std::string> ErrorLogLines() {
@@ -50,7 +51,8 @@ class InTempFolder : public ::testing::Test {
     for (std::string l; std::getline(in, l);) lines.push_back(l);
     return lines;
   }
-  std::filesystem::path old_, dir_;
+  std::u16string old_;
+  std::filesystem::path dir_;
 };
 
 TEST(RecordMessages, ArraysReadWholeRecordsAndIgnoreTheTail) {
@@ -241,6 +243,126 @@ TEST(RecordValues, CommanderLevelsAndCondition) {
 
   RoundRecord zero{};
   EXPECT_EQ(zero.commanderCost, 0);
+}
+
+// A fleet of several groups: the slowest design sets the speed, every group pays its
+// warp supply once and its per-hop supply for each hop, and the cargo left is what the
+// load screens may move.
+TEST(RecordValues, SeveralGroupsGiveSpeedCostAndFreeCargo) {
+  std::map<int32_t, ShipDesign> designs;
+  auto design = [&](int32_t id, int32_t warp, int32_t supply, int32_t perHop, int32_t cargo) {
+    ShipDesign d = tr::Design(id, u"D", 1);
+    d.warp = warp, d.warpSupply = supply, d.warpSupplyPerHop = perHop, d.cargo = cargo;
+    designs[id] = d;
+  };
+  design(1, 50, 10, 3, 100);
+  design(2, 30, 5, 1, 40);
+  design(3, 70, 7, 2, 0);
+  design(4, 1, 1000, 1000, 1000000);  // known, but in no group
+  DesignLookup find = [&](int32_t id) -> const ShipDesign* {
+    auto it = designs.find(id);
+    return it == designs.end() ? nullptr : &it->second;
+  };
+  FleetRecord f = tr::Fleet(1, u"F", 1, 0, 0);
+  f.groups[0] = {1, 2};
+  f.groups[3] = {2, 1};
+  f.groups[8] = {3, 4};
+  f.groups[5] = {99, 7};  // an unknown design counts for nothing
+  f.groups[6] = {0, 9};   // an empty cell neither
+  EXPECT_EQ(WarpSpeed(f, find), 30);
+  struct Hops {
+    int64_t hops, cost;
+  } costs[] = {{0, 2 * 10 + 1 * 5 + 4 * 7}, {1, 53 + (2 * 3 + 1 + 4 * 2)}, {4, 53 + 4 * 15}};
+  for (const auto& c : costs) EXPECT_EQ(WarpCost(f, find, c.hops), c.cost) << c.hops;
+  EXPECT_EQ(CargoCapacity(f, find), 2 * 100 + 40);
+  f.titanium = 100, f.helium = 40, f.population = 60;
+  EXPECT_EQ(FreeCargo(f, find), 40);
+  f.population = 100;
+  EXPECT_EQ(FreeCargo(f, find), 0);
+}
+
+// Look-ups of fixed arrays at their first and last entry and one past them.
+TEST(RecordValues, ArrayLookupsAtTheirEnds) {
+  PlayerRecord p = tr::Player(1, 1, 5000);
+  p.effectEnds[0] = tr::Stamp(5001);
+  p.effectEnds[15] = tr::Stamp(5001);
+  p.effectEnds[7] = tr::Stamp(5000);  // ends now: no longer active
+  for (int entry : {0, 15}) EXPECT_TRUE(IsEffectActive(p, entry, 5000)) << entry;
+  for (int entry : {-1, 7, 16, 1}) EXPECT_FALSE(IsEffectActive(p, entry, 5000)) << entry;
+  EXPECT_FALSE(IsEffectActive(p, 0, 5001));
+
+  EXPECT_EQ(CommanderCount(p), 0);
+  for (int i = 0; i < 80; ++i) p.commanderIds[i] = 1000 + i;
+  EXPECT_EQ(CommanderCount(p), 80);
+  p.commanderIds[79] = 0;
+  EXPECT_EQ(CommanderCount(p), 79);
+  p.commanderIds[40] = 0;
+  EXPECT_EQ(CommanderCount(p), 40);  // what follows the first 0 does not count
+
+  TechRecord t = tr::Tech(1, u"T");
+  for (int i = 0; i < 50; ++i) t.levelCosts[i] = 10 + i;
+  for (int level : {0, 49}) EXPECT_FALSE(IsTechFinished(t, level)) << level;
+  for (int level : {-1, 50, 51}) EXPECT_TRUE(IsTechFinished(t, level)) << level;
+  t.levelCosts[0] = 0;
+  EXPECT_TRUE(IsTechFinished(t, 0));
+  for (auto& r : t.requirements) r = {7, 1};
+  EXPECT_EQ(RequirementCount(t.requirements), 20);
+  t.requirements[0].techId = 0;
+  EXPECT_EQ(RequirementCount(t.requirements), 0);
+
+  FleetRecord f = tr::Fleet(1, u"F", 1, 1, 1);
+  for (int i = 0; i < 200; ++i) f.route[i] = i + 1;
+  EXPECT_EQ(RouteLength(f), 200);
+  EXPECT_EQ(RouteTarget(f), 200);
+
+  PlanetRecord planet = tr::Planet(1, u"P", 1);
+  for (auto& b : planet.buildings) b = 5;
+  EXPECT_EQ(BuiltCount(planet), 100);
+
+  RoundRecord round = tr::Round(0);
+  CommanderRecord c = tr::Commander(1, 1, u"C", 0);
+  c.experience = round.levelThresholds[0];
+  EXPECT_EQ(PointsToNextLevel(c, round), round.levelThresholds[1] - c.experience);
+  c.experience = round.levelThresholds[39] - 1;
+  EXPECT_EQ(PointsToNextLevel(c, round), 1);
+}
+
+TEST(RecordValues, ComponentsEndAtTheFirstZeroAndOnlyHideIsHidden) {
+  ComponentRecord gun = tr::Component(11, u"Gun");
+  ComponentRecord gate = tr::Component(12, u"Gate", u"func-stargate");
+  gate.power = 9;
+  std::map<int32_t, ComponentRecord> comps = {{11, gun}, {12, gate}};
+  ComponentLookup findC = [&](int32_t id) -> const ComponentRecord* {
+    auto it = comps.find(id);
+    return it == comps.end() ? nullptr : &it->second;
+  };
+  ShipDesign d = tr::Design(1, u"D", 1);
+  d.components[0] = {11, 1};
+  d.components[2] = {12, 1};  // after the terminating 0: not part of the design
+  DesignLookup findD = [&](int32_t) { return &d; };
+  FleetRecord f = tr::Fleet(1, u"F", 1, 1, 2);
+  EXPECT_EQ(ComponentCount(d), 1);
+  EXPECT_FALSE(HasComponentType(d, findC, u"func-stargate"));
+  EXPECT_EQ(StarGateValue(f, findD, findC), -1);
+  EXPECT_EQ(AttackPower(f, findD, findC), 20 * 1 * 2);
+  EXPECT_EQ(SupplyUse(f, findD, findC), 1 * 1 * 2);
+  for (auto& part : d.components) part = {11, 1};
+  EXPECT_EQ(ComponentCount(d), 50);
+
+  struct Name {
+    std::u16string text;
+    size_t units;
+    bool hidden;
+  } names[] = {
+      {u"HIDE", 32, true}, {u"HIDE", 4, true},   {u"HIDDEN", 32, false}, {u"HIDEOUT", 32, false},
+      {u"HID", 32, false}, {u"hide", 32, false}, {u"HIDE", 3, false},    {u"", 32, false},
+  };
+  for (const auto& n : names) {
+    std::u16string field = n.text;
+    field.resize(32, u'\0');
+    EXPECT_EQ(IsHiddenName(field.data(), n.units), n.hidden)
+        << std::string(n.text.begin(), n.text.end()) << " " << n.units;
+  }
 }
 
 TEST(LocalClock, MovesOnlyTheFieldsTheServerClockGoverns) {

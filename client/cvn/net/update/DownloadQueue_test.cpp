@@ -307,9 +307,10 @@ TEST_F(DownloadQueueTest, ProgramArchiveReplacesTheProgramOrIsLeftForTheReplacer
   queue.Add(server.url("/m/locked.dat"), nullptr, 0, 0);
   ASSERT_TRUE(WaitFinished(server.url("/m/locked.dat")));
   EXPECT_EQ(ReadHost(folder / "locked.dat.sc"), "data");
-  ASSERT_EQ(plat::messageBoxes().size(), 1u);
-  EXPECT_EQ(plat::messageBoxes()[0].caption, u"DownloadErrTtl");
-  EXPECT_EQ(plat::messageBoxes()[0].text, u"DownloadErr_01" + folder.win() + u"\\locked.dat");
+  const auto boxes = plat::takeMessageBoxes();
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].caption, u"DownloadErrTtl");
+  EXPECT_EQ(boxes[0].text, u"DownloadErr_01" + folder.win() + u"\\locked.dat");
 }
 
 TEST_F(DownloadQueueTest, ChunkedAnswersWithoutALengthAreRefused) {

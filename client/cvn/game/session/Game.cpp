@@ -6,7 +6,6 @@
 
 #include <cstring>
 
-#include "client/cvn/engine/cursor/MSprite.h"
 #include "client/cvn/engine/gui/GUILabel.h"
 #include "client/cvn/engine/gui/GUIPlane.h"
 #include "client/cvn/engine/gui/LayoutLoader.h"
@@ -120,10 +119,6 @@ void ColourMapButton(Vorn::SceneNode* node, int32_t r, int32_t g, int32_t b) {
   }
 }
 
-void SetCursor(const char16_t* name) {
-  Vorn::SceneManager& scene = Vorn::GetSceneManager();
-  if (auto* mouse = dynamic_cast<Vorn::MSprite*>(scene.FindSprite(u"Mouse"))) mouse->SelectCursor(name);
-}
 
 // The payload as a narrow text, without what follows a zero byte.
 std::string NarrowPayload(ACE_Message_Block& block) {
@@ -169,9 +164,9 @@ std::vector<R> ReadArray(ACE_Message_Block& block) {
 }
 
 // Shows a notice in the common dialog ("Common.xml" of the skin), without button texts.
-void ShowNoticeBox(const std::u16string& text) {
-  (void)text;  // PENDING-COMMON-DIALOG
-}
+// The common dialog is not built yet: until it is, the notice reaches the player only
+// through the log line OnNotice writes.
+void ShowNoticeBox(const std::u16string&) {}
 
 // A new title screen after the session ended; it shows the notice posted for it.
 void ReturnToTitleScreen() {
@@ -343,7 +338,7 @@ int32_t Game::OnEvent(const std::u16string& name, const std::u16string&) {
     if (dragging_) Drag();
   } else if (name == u"RB Up" || name == u"LB Up") {
     dragging_ = false;
-    SetCursor(u"std");
+    Vorn::GetSceneManager().SetMouseCursor(u"std");
   } else if (name == u"Esc Key Down") {
     UnloadForms(false);
   } else if (name == u"BtResearch Click") {
@@ -465,7 +460,7 @@ void Game::StartDrag() {
     lastMouseX_ = mouse->GetX();
     lastMouseY_ = mouse->GetY();
   }
-  SetCursor(u"move");
+  Vorn::GetSceneManager().SetMouseCursor(u"move");
 }
 
 void Game::Drag() {

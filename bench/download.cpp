@@ -24,6 +24,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench/BenchFolder.h"
 #include "client/cvn/engine/core/EventManager.h"
 #include "client/cvn/engine/package/zPak.h"
 #include "client/cvn/engine/util/FileUtil.h"
@@ -37,30 +38,13 @@ namespace {
 constexpr size_t kContentSize = 100u << 20;
 const std::string kName = "\\Patch\\big.bin";
 
-struct World {
-  std::filesystem::path host;
-  std::u16string win;
+struct World : bench::ProgramFolder {
   cvn::httpfixture::HttpFixture server;
   std::string url;
   size_t archiveSize = 0;
 
-  World() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "cvnbench-dl-XXXXXX").string();
-    host = ::mkdtemp(pattern.data());
-    std::string w = "Z:" + host.string();
-    for (char& c : w)
-      if (c == '/') c = '\\';
-    win = plat::utf8ToUtf16(w);
-    SetProgramDirForTesting(win);
-
-    Vorn::ByteBuffer content(kContentSize);
-    uint64_t seed = 0x9E3779B97F4A7C15ull;
-    for (size_t i = 0; i + 8 <= content.size(); i += 8) {
-      seed ^= seed << 13;
-      seed ^= seed >> 7;
-      seed ^= seed << 17;
-      std::memcpy(&content[i], &seed, 8);
-    }
+  World() : ProgramFolder("cvnbench-dl") {
+    const Vorn::ByteBuffer content = bench::Incompressible(kContentSize);
     const std::string archive = (host / "src.ezp").string();
     if (!mkdata::WritePatchArchive(archive, kName, content)) std::abort();
     std::ifstream in(archive, std::ios::binary);
@@ -73,10 +57,7 @@ struct World {
     server.setRoute("/kto2/gamefiles/Patch/big.bin", body);
     url = server.url("/kto2/gamefiles/Patch/big.bin");
   }
-  ~World() {
-    Vorn::GetzPak().Close();
-    std::filesystem::remove_all(host);
-  }
+  ~World() { Vorn::GetzPak().Close(); }
   void FreshPackage() {
     Vorn::GetzPak().Close();
     std::filesystem::remove(host / "cvn.dat");

@@ -18,35 +18,17 @@
 #include <string>
 #include <vector>
 
+#include "bench/BenchFolder.h"
 #include "client/cvn/engine/package/Zip.h"
-#include "client/cvn/engine/util/FileUtil.h"
-#include "platform/core/Utf.h"
 #include "tools/mkdata/MkData.h"
 
 namespace {
 
 constexpr size_t kContentSize = 100u << 20;
 
-struct World {
-  std::filesystem::path host;
-  std::u16string win;
-
-  World() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "cvnbench-zip-XXXXXX").string();
-    host = ::mkdtemp(pattern.data());
-    std::string w = "Z:" + host.string();
-    std::replace(w.begin(), w.end(), '/', '\\');
-    win = plat::utf8ToUtf16(w);
-    SetProgramDirForTesting(win);
-
-    Vorn::ByteBuffer content(kContentSize);
-    uint64_t seed = 0x9E3779B97F4A7C15ull;
-    for (size_t i = 0; i + 8 <= content.size(); i += 8) {
-      seed ^= seed << 13;
-      seed ^= seed >> 7;
-      seed ^= seed << 17;
-      std::memcpy(&content[i], &seed, 8);
-    }
+struct World : bench::ProgramFolder {
+  World() : ProgramFolder("cvnbench-zip") {
+    const Vorn::ByteBuffer content = bench::Incompressible(kContentSize);
     if (!mkdata::WritePatchArchive((host / "big.ezp").string(), "\\Patch\\big.bin", content)) std::abort();
 
     // A small archive whose first directory entry claims a 62,976-byte extra field.
@@ -62,7 +44,6 @@ struct World {
     at[31] = static_cast<char>(0xF6);
     std::ofstream(small, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
   }
-  ~World() { std::filesystem::remove_all(host); }
 };
 
 World& world() {

@@ -14,6 +14,7 @@
 #include <thread>
 
 #include "auth/engine/AuthEngine.h"
+#include "auth/engine/EngineText.h"
 #include "auth/engine/FieldCodec.h"
 #include "auth/engine/UdpClient.h"
 #include "include/common/ProtocolConstants.h"
@@ -536,6 +537,21 @@ TEST_F(AuthEngineTest, ResultTextsEndInsideTheCallersBuffer) {
   auto out = std::make_unique<char[]>(AuthEngine::kOutSize);
   ASSERT_EQ(engine_->LoginStatic("gil", "pw", "app7", out.get(), "127.0.0.1", Port().c_str()), 0x4510);
   EXPECT_LT(std::strlen(out.get()), AuthEngine::kOutSize);
+}
+
+TEST(EngineText, EveryWriterOfResultTextsStopsInsideTheBuffer) {
+  // Each text from one byte short of the buffer to far past it, written into a block of
+  // exactly the buffer's size, so that a terminator past its end is caught.
+  for (size_t len :
+       {AuthEngine::kOutSize - 2, AuthEngine::kOutSize - 1, AuthEngine::kOutSize, size_t(5000)}) {
+    SCOPED_TRACE(len);
+    const std::string text(len, 't');
+    const std::string kept = text.substr(0, AuthEngine::kOutSize - 1);
+    auto out = std::make_unique<char[]>(AuthEngine::kOutSize);
+    authtext::SetOut(out.get(), text);
+    EXPECT_EQ(std::string(out.get()), kept);
+    EXPECT_EQ(authtext::AnsiFormat("%s", text.c_str()), kept);
+  }
 }
 
 TEST_F(AuthEngineTest, SessionKeyAndEKeyTextsAreCutAtTheirLimits) {

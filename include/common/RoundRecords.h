@@ -35,16 +35,6 @@ struct OverlayNoticeRecord {
 };
 static_assert(sizeof(OverlayNoticeRecord) == 780);
 
-// One quest of the player's quest list (command 117).
-struct QuestRecord {
-  int32_t id;
-  char16_t name[290];  // may be a language reference
-  int32_t order;       // the list is sorted by it
-  uint8_t reserved588[4];
-  int32_t state;         // > 0: open, listed
-  char16_t caption[20];  // action caption, with language references
-};
-static_assert(sizeof(QuestRecord) == 636);
 
 #pragma pack(pop)
 
@@ -63,5 +53,3 @@ static_assert(offsetof(OverlayNoticeRecord, text3) == 224);
 static_assert(offsetof(OverlayNoticeRecord, text4) == 233);
 static_assert(offsetof(OverlayNoticeRecord, account) == 490);
 static_assert(offsetof(OverlayNoticeRecord, text5) == 523);
-static_assert(offsetof(QuestRecord, state) == 592);
-static_assert(offsetof(QuestRecord, caption) == 596);

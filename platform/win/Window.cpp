@@ -504,6 +504,22 @@ ImeContext& WindowSystem::imeContext(WinId win) {
   return w->ime;
 }
 
+void WindowSystem::setCompositionWindow(WinId win, Point pos) {
+  Window* w = find(win);
+  if (!w) return;
+  w->ime.compositionPos = pos;
+  w->ime.positionForced = true;
+  if (imePlacement_) imePlacement_(win, w->ime);
+}
+
+void WindowSystem::setCompositionFont(WinId win, const std::u16string& face, int height) {
+  Window* w = find(win);
+  if (!w) return;
+  w->ime.fontFace = face;
+  w->ime.fontHeight = height;
+  if (imePlacement_) imePlacement_(win, w->ime);
+}
+
 // ---- clipboard ----------------------------------------------------------------------
 
 bool Clipboard::open() {
@@ -546,6 +562,7 @@ void WindowSystem::reset() {
   buttonsSwapped_ = false;
   hotKeysAvailable_ = true;
   idleHook_ = nullptr;
+  imePlacement_ = nullptr;
   systemMenuRequests_ = 0;
   clipboard_ = Clipboard{};
   std::fill(std::begin(keys_), std::end(keys_), 0);

@@ -154,10 +154,12 @@ struct CreateParams {
 };
 
 // Input-method state of a window: the committed result and where the composition
-// window and its font were placed.
+// window and its font were placed. A forced position puts the composition window at
+// that client point whatever the input method would choose.
 struct ImeContext {
   std::u16string result;
   Point compositionPos;
+  bool positionForced = false;
   std::u16string fontFace;
   int fontHeight = 0;
 };
@@ -287,6 +289,13 @@ class WindowSystem {
   // result, and the context of a window.
   void queueImeResult(std::u16string text);
   ImeContext& imeContext(WinId win);
+  // Places a window's composition window at a client point (forced) and sets its font
+  // (face, pixel height as the font request gives it). The backend that shows a real
+  // input method is told through the placement listener; headless only keeps them.
+  void setCompositionWindow(WinId win, Point pos);
+  void setCompositionFont(WinId win, const std::u16string& face, int height);
+  using ImePlacementListener = std::function<void(WinId, const ImeContext&)>;
+  void setImePlacementListener(ImePlacementListener listener) { imePlacement_ = std::move(listener); }
 
   Clipboard& clipboard() { return clipboard_; }
 
@@ -324,6 +333,7 @@ class WindowSystem {
   bool quitPending_ = false;
   int quitCode_ = 0;
   std::deque<std::u16string> pendingIme_;
+  ImePlacementListener imePlacement_;
   uint8_t asyncKeys_[256] = {};
   uint8_t keys_[256] = {};  // bit 0x80 down, bit 0x01 toggled
 };

@@ -116,6 +116,28 @@ TEST(PeerCipher, FieldKnownAnswers) {
   }
 }
 
+TEST(PeerCipher, KeyTextsAreReadUpToTheir259thCharacter) {
+  // Texts that differ only past character 259 give one key; a difference at 259 counts.
+  const std::string base(258, 'k');
+  const std::vector<uint8_t> plain = Bytes("a field");
+  auto clientCipher = [&](const std::string& keyText) {
+    TripleDes des;
+    EXPECT_EQ(KeyFromText(des, keyText.c_str(), TripleDes::kEncrypt), 0);
+    std::vector<uint8_t> out;
+    int n = des.Process(plain.data(), plain.size(), &out);
+    out.resize(n > 0 ? static_cast<size_t>(n) : 0);
+    return out;
+  };
+  const auto reference = authpeer::Encipher(plain, authpeer::KeyOfText(base + "x"));
+  for (const std::string& sameKey : {base + "x", base + "xy", base + "xz" + std::string(100, 'q')}) {
+    SCOPED_TRACE(sameKey.size());
+    EXPECT_EQ(authpeer::Encipher(plain, authpeer::KeyOfText(sameKey)), reference);
+    EXPECT_EQ(clientCipher(sameKey), reference);
+  }
+  EXPECT_NE(authpeer::Encipher(plain, authpeer::KeyOfText(base + "w")), reference);
+  EXPECT_NE(clientCipher(base + "w"), reference);
+}
+
 TEST(PeerCipher, AgreesWithTheClientsCipherOnEveryLengthAndBothWays) {
   std::mt19937 rng(11);
   for (size_t len = 1; len <= 75; ++len) {

@@ -160,7 +160,7 @@ int CheckProgramFolder(const std::string& hostFolder, std::ostream& out) {
       }
       Vorn::GetEventManager().DispatchQueued();
       // Boxes the loader did not report itself (the scene's own, a missing file's).
-      for (const plat::MessageBoxRecord& box : plat::messageBoxes()) {
+      for (const plat::MessageBoxRecord& box : plat::takeMessageBoxes()) {
         const std::string text = WideToUtf8(box.text);
         const bool reported =
             std::any_of(found.begin(), found.end(), [&](const Found& f) { return f.text == text; });

@@ -2,14 +2,14 @@
 #include "tools/mkdata/MkData.h"
 
 #include <minizip/zip.h>
+#include <openssl/evp.h>
 #include <openssl/sha.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
+#include <memory>
 
 #include "client/cvn/engine/package/PackageWriter.h"
 #include "platform/fs/PathMap.h"
@@ -42,30 +42,49 @@ bool WritePackage(const std::string& hostBase, const std::vector<PackageFile>& f
   return ok && writer.Finish();
 }
 
-bool CollectFolder(const std::string& hostFolder, std::vector<PackageFile>& out) {
+bool ListFolder(const std::string& hostFolder, std::vector<FolderFile>& out) {
   namespace fs = std::filesystem;
   std::error_code ec;
-  std::vector<PackageFile> files;
+  std::vector<FolderFile> files;
   for (fs::recursive_directory_iterator it(hostFolder, ec), end; !ec && it != end; it.increment(ec)) {
     if (!it->is_regular_file(ec)) continue;
     std::string name(1, '\\');
     name += fs::relative(it->path(), hostFolder, ec).generic_string();
     std::replace(name.begin(), name.end(), '/', '\\');
-    std::ifstream in(it->path(), std::ios::binary);
-    PackageFile f{name, ByteBuffer(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>())};
-    if (!in.good() && !in.eof()) return false;
-    files.push_back(std::move(f));
+    files.push_back({std::move(name), it->path().string()});
   }
   if (ec) return false;
   std::sort(files.begin(), files.end(),
-            [](const PackageFile& a, const PackageFile& b) { return a.name < b.name; });
+            [](const FolderFile& a, const FolderFile& b) { return a.name < b.name; });
   out = std::move(files);
   return true;
 }
 
 bool BuildPackage(const std::string& hostFolder, const std::string& hostBase) {
-  std::vector<PackageFile> files;
-  return CollectFolder(hostFolder, files) && WritePackage(hostBase, files);
+  using plat::File;
+  std::vector<FolderFile> files;
+  if (!ListFolder(hostFolder, files)) return false;
+  auto data = File::open(plat::PathMap::fromHost(hostBase + ".dat"), File::Mode::CreateReadWrite);
+  auto index = File::open(plat::PathMap::fromHost(hostBase + ".idx"), File::Mode::CreateReadWrite);
+  if (!data || !index) return false;
+  Vorn::PackageWriter writer(*data, *index);
+  bool ok = writer.Begin();
+  ByteBuffer piece(1 << 20);
+  std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> sha(EVP_MD_CTX_new(), &EVP_MD_CTX_free);
+  for (size_t i = 0; ok && i < files.size(); ++i) {
+    std::FILE* in = std::fopen(files[i].hostPath.c_str(), "rb");
+    if (!in) return false;
+    ok = sha && EVP_DigestInit_ex(sha.get(), EVP_sha1(), nullptr) == 1 && writer.BeginContent();
+    size_t n;
+    while (ok && (n = std::fread(piece.data(), 1, piece.size(), in)) > 0)
+      ok = EVP_DigestUpdate(sha.get(), piece.data(), n) == 1 && writer.AppendContent(piece.data(), n);
+    ok = ok && !std::ferror(in);
+    std::fclose(in);
+    PatchEntry record = Vorn::MakeZeroEntry();
+    record.SetName(files[i].name);
+    ok = ok && EVP_DigestFinal_ex(sha.get(), record.sha1, nullptr) == 1 && writer.EndContent(record);
+  }
+  return ok && writer.Finish();
 }
 
 bool WriteZip(const std::string& hostPath, const std::vector<ZipMember>& members) {

@@ -28,11 +28,18 @@ struct PackageFile {
 // Writes hostBase + ".dat" and ".idx" holding the files in the order given.
 bool WritePackage(const std::string& hostBase, const std::vector<PackageFile>& files);
 
-// Every file under the folder, named "\" + its relative path with backslashes, in byte
-// order of the names.
-bool CollectFolder(const std::string& hostFolder, std::vector<PackageFile>& out);
+// A file of a folder tree: its package name and where it lies.
+struct FolderFile {
+  std::string name;  // "\" + its relative path with backslashes
+  std::string hostPath;
+};
 
-// CollectFolder + WritePackage.
+// Every file under the folder, in byte order of the names.
+bool ListFolder(const std::string& hostFolder, std::vector<FolderFile>& out);
+
+// Writes hostBase + ".dat" and ".idx" holding every file of the folder tree, in name order.
+// Files are read piece by piece while they are written, so memory stays small however
+// large the tree is.
 bool BuildPackage(const std::string& hostFolder, const std::string& hostBase);
 
 struct ZipMember {

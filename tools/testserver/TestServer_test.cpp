@@ -5,10 +5,14 @@
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <poll.h>
+#include <signal.h>
+#include <spawn.h>
 #include <sys/socket.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstring>
+#include <memory>
 #include <vector>
 
 #include "include/common/CommandCodes.h"
@@ -26,12 +30,13 @@ namespace {
 // A bare client: frames and scrambles by hand, reads with a time-out.
 class RawClient {
  public:
-  explicit RawClient(const TestServer& s) {
+  explicit RawClient(const TestServer& s) : RawClient(s.address(), s.port()) {}
+  RawClient(const std::string& address, uint16_t port) {
     fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
     sockaddr_in sa{};
     sa.sin_family = AF_INET;
-    sa.sin_port = htons(s.port());
-    inet_pton(AF_INET, s.address().c_str(), &sa.sin_addr);
+    sa.sin_port = htons(port);
+    inet_pton(AF_INET, address.c_str(), &sa.sin_addr);
     connected_ = ::connect(fd_, reinterpret_cast<sockaddr*>(&sa), sizeof sa) == 0;
   }
   ~RawClient() { ::close(fd_); }
@@ -88,6 +93,28 @@ std::string LoginBody(const std::string& account) {
   std::memcpy(&body[202], &t1, 4);
   std::memcpy(&body[206], &acct, 4);
   return body + "tok" + account + "tail";
+}
+
+void ExpectKeySwitchAtTheLogin(RawClient& c) {
+  uint8_t session[8];
+  cvn::DeriveSessionKey("tester", "tester", session);
+  const uint8_t(&sk)[8] = *reinterpret_cast<const uint8_t(*)[8]>(session);
+  const uint8_t(&dk)[8] = cvn::kDefaultScramblerKey;
+  c.SendRaw(RawClient::Frame(cmd::kKeepAlive, "before", dk) +
+            RawClient::Frame(cmd::kNotice, "also before", dk) +
+            RawClient::Frame(cmd::kLogin, LoginBody("tester"), dk) +
+            RawClient::Frame(cmd::kKeepAlive, "after", sk));
+  ServerMessageHeader h;
+  std::string p;
+  ASSERT_TRUE(c.ReadMessage(h, p, dk));
+  EXPECT_EQ(p, "before");
+  ASSERT_TRUE(c.ReadMessage(h, p, dk));
+  EXPECT_EQ(p, "also before");
+  ASSERT_TRUE(c.ReadMessage(h, p, sk));
+  EXPECT_EQ(h.command, cmd::kLogin);
+  EXPECT_EQ(p, LoginBody("tester"));
+  ASSERT_TRUE(c.ReadMessage(h, p, sk));
+  EXPECT_EQ(p, "after");
 }
 
 }  // namespace
@@ -205,25 +232,35 @@ TEST(TestServer, EchoSwitchesTheKeyAtTheLoginEvenWithinOneRead) {
   ASSERT_TRUE(s.Start());
   RawClient c(s);
   ASSERT_TRUE(c.connected());
-  uint8_t session[8];
-  cvn::DeriveSessionKey("tester", "tester", session);
-  const uint8_t(&sk)[8] = *reinterpret_cast<const uint8_t(*)[8]>(session);
-  const uint8_t(&dk)[8] = cvn::kDefaultScramblerKey;
-  c.SendRaw(RawClient::Frame(cmd::kKeepAlive, "before", dk) +
-            RawClient::Frame(cmd::kNotice, "also before", dk) +
-            RawClient::Frame(cmd::kLogin, LoginBody("tester"), dk) +
-            RawClient::Frame(cmd::kKeepAlive, "after", sk));
-  ServerMessageHeader h;
-  std::string p;
-  ASSERT_TRUE(c.ReadMessage(h, p, dk));
-  EXPECT_EQ(p, "before");
-  ASSERT_TRUE(c.ReadMessage(h, p, dk));
-  EXPECT_EQ(p, "also before");
-  ASSERT_TRUE(c.ReadMessage(h, p, sk));
-  EXPECT_EQ(h.command, cmd::kLogin);
-  EXPECT_EQ(p, LoginBody("tester"));
-  ASSERT_TRUE(c.ReadMessage(h, p, sk));
-  EXPECT_EQ(p, "after");
+  ExpectKeySwitchAtTheLogin(c);
+}
+
+// The same through the program cvn-fakeserver.
+TEST(FakeServerProgram, EchoSwitchesTheKeyAtTheLoginEvenWithinOneRead) {
+  // A free loopback port for the program.
+  uint16_t port = 0;
+  {
+    TestServer probe;
+    ASSERT_TRUE(probe.Start());
+    port = probe.port();
+  }
+  const std::string portText = std::to_string(port);
+  const char* argv[] = {CVN_FAKESERVER, "--bind", "127.0.0.1",    "--port",    portText.c_str(),
+                        "--scenario",   "echo",   "--transcript", "/dev/null", nullptr};
+  pid_t pid = 0;
+  ASSERT_EQ(::posix_spawn(&pid, CVN_FAKESERVER, nullptr, nullptr, const_cast<char* const*>(argv), environ),
+            0);
+  std::unique_ptr<RawClient> c;  // the program needs a moment to listen
+  for (int i = 0; i < 500 && !(c && c->connected()); ++i) {
+    if (i > 0) ::usleep(20000);
+    c = std::make_unique<RawClient>("127.0.0.1", port);
+  }
+  ASSERT_TRUE(c->connected());
+  ExpectKeySwitchAtTheLogin(*c);
+  ::kill(pid, SIGTERM);
+  int status = 0;
+  ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
 }
 
 TEST(TestServer, LoginScenariosAnswerTheRequestAsTheirNamesSay) {

@@ -6,6 +6,7 @@
 #include <ace/Time_Value.h>
 
 #include <atomic>
+#include <cstddef>
 
 #include "include/common/Protocol.h"
 
@@ -18,6 +19,15 @@ class LogicBase {
   virtual ~LogicBase() = default;
   // A received message; the receiver owns the block from then on. Reactor thread.
   virtual int Receive(const ServerMessageHeader& header, ACE_Message_Block* block) = 0;
+  struct Received {
+    ServerMessageHeader header;
+    ACE_Message_Block* block;
+  };
+  // The messages of one read, oldest first; the receiver owns every block from then on.
+  // Reactor thread. Each goes to Receive in turn unless the receiver takes them at once.
+  virtual void ReceiveAll(const Received* messages, size_t count) {
+    for (size_t i = 0; i < count; ++i) Receive(messages[i].header, messages[i].block);
+  }
   // The connection ended; `text` is the system's text for a socket error or null. Reactor thread.
   virtual int OnConnectionClosed(const char16_t* text) = 0;
   // The connection opened. Main thread.

@@ -34,7 +34,7 @@ OOLogic::OOLogic() {
 
 OOLogic::~OOLogic() {
   GetFrameCallbacks().Remove(this);
-  for (Entry& e : taken_) e.block->release();
+  for (size_t i = next_; i < taken_.size(); ++i) taken_[i].block->release();
   for (Entry& e : queue_) e.block->release();
 }
 
@@ -42,6 +42,11 @@ int OOLogic::Receive(const ServerMessageHeader& header, ACE_Message_Block* block
   ACE_GUARD_RETURN(ACE_Recursive_Thread_Mutex, guard, queueLock_, 0);
   queue_.push_back({header, block});
   return 0;
+}
+
+void OOLogic::ReceiveAll(const Received* messages, size_t count) {
+  ACE_GUARD(ACE_Recursive_Thread_Mutex, guard, queueLock_);
+  queue_.insert(queue_.end(), messages, messages + count);
 }
 
 int OOLogic::OnConnectionClosed(const char16_t* text) {
@@ -66,15 +71,18 @@ int OOLogic::OnConnected() {
 
 bool OOLogic::ProcessQueue() {
   for (;;) {
-    if (taken_.empty()) {
+    if (next_ == taken_.size()) {
       // Everything queued so far is taken under one lock, so that the reactor thread,
-      // which appends meanwhile, and this thread seldom wait for each other.
+      // which appends meanwhile, and this thread seldom wait for each other. The two
+      // vectors change places and keep their room, so queueing allocates nothing once
+      // they have grown.
+      taken_.clear();
+      next_ = 0;
       ACE_GUARD_RETURN(ACE_Recursive_Thread_Mutex, guard, queueLock_, true);
       if (queue_.empty()) break;
       taken_.swap(queue_);
     }
-    Entry entry = taken_.front();
-    taken_.pop_front();
+    Entry entry = taken_[next_++];
     // Receivers run without the lock, so the reactor thread never waits on one.
     if (entry.header.command == 0 && entry.header.length == kConnectionClosedLength) {
       if (defaultHandler_) defaultHandler_->OnConnectionClosed(entry.block);
@@ -91,13 +99,18 @@ void OOLogic::DispatchCommand(uint16_t code) {
   ACE_GUARD(ACE_Recursive_Thread_Mutex, guard, queueLock_);
   auto handler = handlers_.find(code);
   if (handler == handlers_.end()) return;
-  // The entries taken for delivery are older than those still queued.
-  for (std::deque<Entry>* queue : {&taken_, &queue_}) {
-    for (auto it = queue->begin(); it != queue->end(); ++it) {
+  // The entries taken for delivery (from next_ on) are older than those still queued.
+  struct Range {
+    std::vector<Entry>* entries;
+    size_t first;
+  };
+  for (Range range : {Range{&taken_, next_}, Range{&queue_, 0}}) {
+    for (auto it = range.entries->begin() + static_cast<std::ptrdiff_t>(range.first);
+         it != range.entries->end(); ++it) {
       if (it->header.command != code) continue;
       // Taken out of the queue before the receiver runs: it may queue or dispatch again.
       Entry entry = *it;
-      queue->erase(it);
+      range.entries->erase(it);
       handler->second->OnCommand(entry.header.command, entry.block);
       entry.block->release();
       return;
@@ -120,7 +133,7 @@ void OOLogic::ClearDefaultHandler() {
 
 size_t OOLogic::QueuedCount() {
   ACE_GUARD_RETURN(ACE_Recursive_Thread_Mutex, guard, queueLock_, 0);
-  return taken_.size() + queue_.size();
+  return taken_.size() - next_ + queue_.size();
 }
 
 OOLogic& GetOOLogic() {

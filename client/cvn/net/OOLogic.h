@@ -7,9 +7,9 @@
 #include <ace/Recursive_Thread_Mutex.h>
 
 #include <cstdint>
-#include <deque>
 #include <map>
 #include <set>
+#include <vector>
 
 #include "client/cvn/net/LogicBase.h"
 
@@ -46,6 +46,8 @@ class OOLogic : public LogicBase {
   ~OOLogic() override;
 
   int Receive(const ServerMessageHeader& header, ACE_Message_Block* block) override;
+  // Queues the messages of one read under one lock.
+  void ReceiveAll(const Received* messages, size_t count) override;
   int OnConnectionClosed(const char16_t* text) override;
   int OnConnected() override;
 
@@ -62,16 +64,15 @@ class OOLogic : public LogicBase {
   size_t QueuedCount();
 
  private:
-  struct Entry {
-    ServerMessageHeader header;
-    ACE_Message_Block* block;
-  };
+  using Entry = Received;
 
   std::map<uint16_t, CmdDispatch*> handlers_;
   CmdDispatch* defaultHandler_ = nullptr;
-  std::deque<Entry> queue_;
-  // Entries taken off the queue for delivery, oldest first; main thread only.
-  std::deque<Entry> taken_;
+  std::vector<Entry> queue_;  // appended at the end, oldest first
+  // Entries taken off the queue for delivery, oldest first, the next one at next_; main
+  // thread only.
+  std::vector<Entry> taken_;
+  size_t next_ = 0;
   ACE_Recursive_Thread_Mutex queueLock_;
 };
 

@@ -153,6 +153,30 @@ TEST_F(Dispatch, MessageInjectedByAReceiverIsDeliveredInTheSamePass) {
   EXPECT_EQ(p.got[1].bytes, "CONNECT_CLOSED");
 }
 
+// A receiver that dispatches during the pump takes the oldest of the code among the entries
+// the pump has taken but not yet delivered, before those still queued, and the pump then
+// skips what was taken out from under it.
+TEST_F(Dispatch, DispatchFromAReceiverTakesTheOldestNotYetDelivered) {
+  Probe p;
+  p.RegisterCommand(1);
+  p.RegisterCommand(2);
+  p.onCommand = [](uint16_t code, ACE_Message_Block* block) {
+    if (code == 1 && std::string(block->rd_ptr(), block->length()) == "first") {
+      Inject(2, "queued later");
+      GetOOLogic().DispatchCommand(2);
+    }
+  };
+  Inject(2, "before");  // taken by the pump, already delivered when the receiver dispatches
+  Inject(1, "first");
+  Inject(2, "taken");
+  Inject(1, "last");
+  GetOOLogic().ProcessQueue();
+  std::vector<std::string> order;
+  for (const auto& got : p.got) order.push_back(got.bytes);
+  EXPECT_EQ(order, (std::vector<std::string>{"before", "first", "taken", "last", "queued later"}));
+  EXPECT_EQ(GetOOLogic().QueuedCount(), 0u);
+}
+
 // The whole road: the send thread writes while the main thread pumps, the server echoes every
 // message, the reactor thread reads, unscrambles and queues, and the pump hands each echo to
 // its receiver in order. A short record read by a receiver leaves one line in ".\error.log".

@@ -171,6 +171,15 @@ int Server_Handler::handle_input(ACE_HANDLE) {
 }
 
 bool Server_Handler::FrameMessages() {
+  // The messages of this read reach the receiver together, also those before a failure.
+  struct HandOn {
+    Server_Handler& self;
+    ~HandOn() {
+      if (self.ready_.empty()) return;
+      self.receiver_->ReceiveAll(self.ready_.data(), self.ready_.size());
+      self.ready_.clear();
+    }
+  } handOn{*this};
   while (inEnd_ - inBegin_ >= sizeof(ServerMessageHeader)) {
     char* frame = in_.get() + inBegin_;
     ServerMessageHeader header;
@@ -204,7 +213,7 @@ bool Server_Handler::Deliver(char* frame, const ServerMessageHeader& header) {
   if (header.command == cmd::kPacked || header.command == cmd::kPackedScrambled) {
     DeliverPacked(header, block);
   } else {
-    receiver_->Receive(header, block);
+    ready_.push_back({header, block});
   }
   return true;
 }
@@ -233,7 +242,7 @@ void Server_Handler::DeliverPacked(const ServerMessageHeader& outer, ACE_Message
   }
   WriteBytes(*message, unpacked.data(), unpacked.size());
   ReadFixedRecord(inner, *message);
-  receiver_->Receive(inner, message);
+  ready_.push_back({inner, message});
 }
 
 void Server_Handler::WatchStall() {

@@ -16,6 +16,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <vector>
 
 #include "client/cvn/net/LogicBase.h"
 
@@ -107,6 +108,7 @@ class Server_Handler : public ACE_Svc_Handler<ACE_SOCK_Stream, ACE_MT_SYNCH> {
   // arrives. Reactor thread only (and open, before the handler is registered).
   std::unique_ptr<char[]> in_;
   size_t inSize_ = 0, inBegin_ = 0, inEnd_ = 0;
+  std::vector<LogicBase::Received> ready_;             // framed in this read, not yet handed on
   std::chrono::steady_clock::time_point lastArrival_;  // when the last bytes came in
   std::atomic<long> stallTimer_{-1};                   // the stall timer's id, -1 when none
   ACE_Time_Value stall_{kMessageStallSeconds};

@@ -8,8 +8,6 @@
 #include <functional>
 #include <thread>
 
-#include <ace/Thread_Manager.h>
-
 #include "client/cvn/net/OOLogic.h"
 #include "client/cvn/net/PacketCipher.h"
 #include "client/cvn/net/Server_Handler.h"
@@ -362,9 +360,6 @@ class HandDrivenConnection : public ::testing::Test {
   void TearDown() override {
     handler_.DisconnectQuietly();
     ::close(sv_[1]);
-    // The send thread has ended; joining what is left of it orders its last steps before
-    // the thread manager's clean-up at exit.
-    ACE_Thread_Manager::instance()->wait();
   }
   void Write(const std::string& bytes) {
     ASSERT_EQ(::write(sv_[1], bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
@@ -395,6 +390,28 @@ TEST_F(HandDrivenConnection, HalfAMessageNeverHoldsTheReader) {
     ASSERT_EQ(seen.size(), before + 1);
     EXPECT_EQ(seen.back().payload, std::string(100, 'p'));
   }
+}
+
+// The messages framed in a read that then meets a header past the limit still reach the
+// receiver, in order, and before the closing notice.
+TEST_F(HandDrivenConnection, MessagesBeforeAnOverlongHeaderArriveBeforeTheClose) {
+  std::string bytes;
+  for (const char* payload : {"one", "two"})
+    bytes += cvn::testserver::FrameServerMessage(cmd::kNotice, payload, cvn::kDefaultScramblerKey);
+  ServerMessageHeader tooLong{};
+  tooLong.command = cmd::kNotice;
+  tooLong.length = Vorn::kMaxServerPayload + 1;
+  bytes += Bytes(&tooLong, sizeof tooLong);
+  Write(bytes);
+  EXPECT_EQ(handler_.handle_input(sv_[0]), -1);
+  // As the reactor does after a failed read: the handler leaves it and is closed.
+  reactor_->remove_handler(&handler_, ACE_Event_Handler::READ_MASK);
+  auto seen = receiver_.Seen_();
+  ASSERT_EQ(seen.size(), 3u);
+  EXPECT_EQ(seen[0].payload, "one");
+  EXPECT_EQ(seen[1].payload, "two");
+  EXPECT_TRUE(seen[2].closed);
+  EXPECT_EQ(seen[2].text, u"Message too long");
 }
 
 // A quiet disconnect never tells the receiver, also when a failed read races it (the

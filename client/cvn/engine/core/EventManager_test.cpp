@@ -247,30 +247,33 @@ TEST(NamedEvents, RemovalsInsideANestedWalkWaitUntilTheOuterWalkEnds) {
   EXPECT_EQ(log, (std::vector<std::u16string>{u"d:E=again"}));
 }
 
-TEST(NamedEvents, RemovingTheEventOrListenersDuringQueuedDeliveryIsSafe) {
-  EventManager m;
-  std::vector<std::u16string> log;
-  Recorder a(&log, u"a"), keep(&log, u"keep");
-  auto* gone = new Recorder(&log, u"gone");
-  m.Register(u"E", &a);
-  m.Register(u"E", gone);
-  m.Register(u"F", gone);
-  m.Register(u"F", &keep);
-  // a deletes a listener of both names and removes the event whose walk is running
-  // (the walk keeps its list); the restart calls a again, which then stops.
-  a.action = [&, first = true]() mutable {
-    if (!first) return kEventStop;
-    first = false;
-    delete gone;
-    m.RemoveEvent(u"E");
-    return kEventRestart;
-  };
-  m.Post(u"E", u"1", false);
-  m.Post(u"F", u"2", false);
-  m.Post(u"E", u"3", false);  // nobody listens by then
-  m.DispatchQueued();
-  EXPECT_EQ(log, (std::vector<std::u16string>{u"a:E=1", u"a:E=1", u"keep:F=2"}));
-  EXPECT_EQ(m.Find(u"E"), nullptr);
+TEST(NamedEvents, RemovingTheEventOrListenersDuringDeliveryIsSafe) {
+  for (bool immediate : {false, true}) {
+    SCOPED_TRACE(immediate ? "immediate" : "queued");
+    EventManager m;
+    std::vector<std::u16string> log;
+    Recorder a(&log, u"a"), keep(&log, u"keep");
+    auto* gone = new Recorder(&log, u"gone");
+    m.Register(u"E", &a);
+    m.Register(u"E", gone);
+    m.Register(u"F", gone);
+    m.Register(u"F", &keep);
+    // a deletes a listener of both names and removes the event whose walk is running
+    // (the walk keeps its list); the restart calls a again, which then stops.
+    a.action = [&, first = true]() mutable {
+      if (!first) return kEventStop;
+      first = false;
+      delete gone;
+      m.RemoveEvent(u"E");
+      return kEventRestart;
+    };
+    m.Post(u"E", u"1", immediate);
+    m.Post(u"F", u"2", immediate);
+    m.Post(u"E", u"3", immediate);  // nobody listens by then
+    m.DispatchQueued();
+    EXPECT_EQ(log, (std::vector<std::u16string>{u"a:E=1", u"a:E=1", u"keep:F=2"}));
+    EXPECT_EQ(m.Find(u"E"), nullptr);
+  }
 }
 
 TEST(NamedEvents, AListenerMayWaitForAThreadThatPosts) {

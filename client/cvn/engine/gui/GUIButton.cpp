@@ -41,9 +41,7 @@ EventBase* GUIButton::Disable() {
 }
 
 int32_t GUIButton::OnEvent(const std::u16string& name, const std::u16string& argument) {
-  auto [first, last] = Actions().equal_range(name);
-  std::vector<std::u16string> words;
-  for (auto it = first; it != last; ++it) words.push_back(it->second);
+  const std::vector<std::u16string> words = BoundActions(name);
   for (const std::u16string& word : words) {
     if (word == u"Enable") {
       Enable();

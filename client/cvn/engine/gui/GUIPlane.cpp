@@ -302,14 +302,19 @@ int32_t GUIPlane::OnEvent(const std::u16string& name, const std::u16string& argu
   return RunPlaneActions(name, argument, nullptr);
 }
 
+std::vector<std::u16string> GUIPlane::BoundActions(const std::u16string& event) const {
+  std::vector<std::u16string> words;
+  auto [first, last] = actions_.equal_range(event);
+  for (auto it = first; it != last; ++it) words.push_back(it->second);
+  return words;
+}
+
 int32_t GUIPlane::RunPlaneActions(const std::u16string& name, const std::u16string&, bool* deleted) {
   if (deleted) *deleted = false;
-  auto [first, last] = actions_.equal_range(name);
-  if (first == last) return kEventContinue;
   // The actions may change the table (and a listener they wake may delete the plane):
   // walk a copy, and stop when the plane is gone.
-  std::vector<std::u16string> words;
-  for (auto it = first; it != last; ++it) words.push_back(it->second);
+  const std::vector<std::u16string> words = BoundActions(name);
+  if (words.empty()) return kEventContinue;
   const std::shared_ptr<bool> alive = alive_;
   int32_t result = kEventContinue;
   std::u16string rest;

@@ -14,6 +14,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "client/cvn/engine/core/EventManager.h"
 #include "client/cvn/engine/gui/GUIBase.h"
@@ -81,6 +82,8 @@ class GUIPlane : public GUIBase, public EventBase {
   // The plane's handling of an event. Sets *deleted (when given) and returns 1 after an
   // "UnloadMe" has deleted the plane: the caller must then not touch the object.
   int32_t RunPlaneActions(const std::u16string& name, const std::u16string& argument, bool* deleted);
+  // The action words bound to an event, copied: carrying them out may change the table.
+  std::vector<std::u16string> BoundActions(const std::u16string& event) const;
   // Shows or hides an image whatever the enabled state says.
   void SetImageShown(const std::u16string& suffix, bool shown);
   // Gating for the derived controls that have an enabled state.

@@ -9,8 +9,13 @@
 
 #include "client/cvn/engine/core/EventManager.h"
 #include "client/cvn/engine/gui/GUIButton.h"
+#include "client/cvn/engine/gui/GUIEditBox.h"
+#include "client/cvn/engine/gui/GUIForm.h"
 #include "client/cvn/engine/gui/GUILabel.h"
+#include "client/cvn/engine/gui/GUIList.h"
+#include "client/cvn/engine/gui/GUIOptional.h"
 #include "client/cvn/engine/gui/GUIPlane.h"
+#include "client/cvn/engine/gui/GUIScrollBar.h"
 #include "client/cvn/engine/package/zPak.h"
 #include "client/cvn/engine/util/FileUtil.h"
 #include "client/cvn/engine/util/HtmlLog.h"
@@ -109,9 +114,18 @@ using ReadControl = void (*)(GUIBase* control, TiXmlElement* element, const std:
 struct ControlKind {
   const char* tag;
   bool needsItemTemplate;
-  MakeControl make;  // null: this kind of control is not built by this program yet
+  MakeControl make;
   ReadControl read;
 };
+
+template <class T>
+GUIBase* Make(TiXmlElement*, const std::u16string&) {
+  return new T();
+}
+// A list is made with its item template, named relative to the layout's folder.
+GUIBase* MakeList(TiXmlElement* element, const std::u16string& layoutName) {
+  return new GUIList(GetFolder(layoutName) + WideAttribute(element, "itemxml"));
+}
 
 void ReadPlane(GUIBase* control, TiXmlElement* element, const std::u16string& layoutName) {
   ReadPlaneProperties(static_cast<GUIPlane*>(control), element, layoutName);
@@ -119,20 +133,23 @@ void ReadPlane(GUIBase* control, TiXmlElement* element, const std::u16string& la
 void ReadLabel(GUIBase* control, TiXmlElement* element, const std::u16string& layoutName) {
   ReadLabelProperties(static_cast<GUILabel*>(control), element, layoutName);
 }
+// The widgets: the plane's properties, then their own.
+template <class T, void (*ReadOwn)(T*, TiXmlElement*, const std::u16string&)>
+void ReadWidget(GUIBase* control, TiXmlElement* element, const std::u16string& layoutName) {
+  ReadPlaneProperties(static_cast<GUIPlane*>(control), element, layoutName);
+  ReadOwn(static_cast<T*>(control), element, layoutName);
+}
 
 // In the order the tags are compared.
 const ControlKind kControlKinds[] = {
-    {"Plane", false, [](TiXmlElement*, const std::u16string&) -> GUIBase* { return new GUIPlane(); },
-     ReadPlane},
-    {"Button", false, [](TiXmlElement*, const std::u16string&) -> GUIBase* { return new GUIButton(); },
-     ReadPlane},
-    {"Label", false, [](TiXmlElement*, const std::u16string&) -> GUIBase* { return new GUILabel(); },
-     ReadLabel},
-    {"ScrollBar", false, nullptr, nullptr},
-    {"List", true, nullptr, nullptr},
-    {"EditBox", false, nullptr, nullptr},
-    {"Optional", false, nullptr, nullptr},
-    {"Form", false, nullptr, nullptr},
+    {"Plane", false, Make<GUIPlane>, ReadPlane},
+    {"Button", false, Make<GUIButton>, ReadPlane},
+    {"Label", false, Make<GUILabel>, ReadLabel},
+    {"ScrollBar", false, Make<GUIScrollBar>, ReadWidget<GUIScrollBar, ReadScrollBarProperties>},
+    {"List", true, MakeList, ReadWidget<GUIList, ReadListProperties>},
+    {"EditBox", false, Make<GUIEditBox>, ReadWidget<GUIEditBox, ReadEditBoxProperties>},
+    {"Optional", false, Make<GUIOptional>, ReadWidget<GUIOptional, ReadOptionalProperties>},
+    {"Form", false, Make<GUIForm>, ReadWidget<GUIForm, ReadFormProperties>},
 };
 
 const ControlKind* FindKind(const char* tag) {
@@ -150,12 +167,6 @@ bool BuildControl(SceneNode* parent, TiXmlElement* element, const ControlKind& k
                             : RequireLayoutAttributes(element, Context(layoutName), {"name"});
   if (!complete) return false;
   const std::u16string name = WideAttribute(element, "name");
-  if (!kind.make) {
-    RedLine(layoutName, element,
-            layoutName + u" " + AnsiToWide(kind.tag) + u" \"" + name +
-                u"\": this kind of control is not built yet");
-    return true;
-  }
   GUIBase* control = kind.make(element, layoutName);
   if (!AddNamedControl(*parent, name, control)) {
     ReportLayoutProblem(layoutName, element, u"该界面控件名已经存在：" + name);

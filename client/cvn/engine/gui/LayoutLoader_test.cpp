@@ -271,7 +271,7 @@ TEST_F(LoaderTest, EveryLoaderErrorIsReportedAndLeavesWhatTheFormatSays) {
   EXPECT_EQ(Boxes(), (Names{u"GUI XML File Error: \\UI\\Default\\Test.xml Image lacks 'img' attribute"}));
   EXPECT_EQ(Find<GUIPlane>({u"NoImg"})->SpriteCount(), 0);
 
-  // The widgets' kinds are reported, not built, until their classes exist.
+  // A List needs its item template.
   ASSERT_TRUE(Load(R"(<UI><List name="L"/><ScrollBar name="S"/></UI>)"));
   EXPECT_EQ(Boxes(), (Names{u"GUI XML File Error: \\UI\\Default\\Test.xml List lacks 'itemxml' attribute"}));
   EXPECT_EQ(Find<SceneNode>({u"S"}), nullptr) << "a level ends at the missing attribute";

@@ -45,10 +45,16 @@ Magic CheckMagic(plat::File& f, const char (&magic)[4]) {
 
 }  // namespace pakfile
 
+// Kept records go to the index file in batches of this size, so that a package of many
+// files never holds all its records in memory.
+constexpr size_t kRecordBatch = 64 * 1024;
+
 bool PackageWriter::Begin() {
   static constexpr char kBlank[4] = {0, 0, 0, 0};
   ok_ = pakfile::WriteAt(data_, 0, kDataMagic, 4) && pakfile::WriteAt(index_, 0, kBlank, 4);
   dataEnd_ = 4;
+  records_.clear();
+  recordsWritten_ = 0;
   return ok_;
 }
 
@@ -61,12 +67,34 @@ bool PackageWriter::KeepRecord(PatchEntry record, int64_t start, int64_t end) {
   records_.resize(at + kPatchEntrySize);
   EntryToBytes(record, records_.data() + at);
   dataEnd_ = end;
+  return records_.size() < kRecordBatch || WriteRecords();
+}
+
+bool PackageWriter::WriteRecords() {
+  if (!ok_ || !pakfile::WriteAt(index_, 4 + recordsWritten_, records_.data(), records_.size()))
+    return ok_ = false;
+  recordsWritten_ += static_cast<int64_t>(records_.size());
+  records_.clear();
   return true;
 }
 
 bool PackageWriter::Add(PatchEntry record, const uint8_t* bytes, size_t size) {
-  if (!ok_ || !pakfile::WriteAt(data_, dataEnd_, bytes, size)) return ok_ = false;
-  return KeepRecord(record, dataEnd_, dataEnd_ + static_cast<int64_t>(size));
+  return BeginContent() && AppendContent(bytes, size) && EndContent(record);
+}
+
+bool PackageWriter::BeginContent() {
+  contentStart_ = dataEnd_;
+  return ok_;
+}
+
+bool PackageWriter::AppendContent(const uint8_t* bytes, size_t size) {
+  if (!ok_ || (size > 0 && !pakfile::WriteAt(data_, dataEnd_, bytes, size))) return ok_ = false;
+  dataEnd_ += static_cast<int64_t>(size);
+  return true;
+}
+
+bool PackageWriter::EndContent(PatchEntry record) {
+  return ok_ && KeepRecord(record, contentStart_, dataEnd_);
 }
 
 bool PackageWriter::AddFromFile(PatchEntry record, plat::File& src, int64_t start, int64_t end) {
@@ -76,8 +104,8 @@ bool PackageWriter::AddFromFile(PatchEntry record, plat::File& src, int64_t star
 }
 
 bool PackageWriter::Finish() {
-  ok_ = ok_ && data_.flush() && pakfile::WriteAt(index_, 4, records_.data(), records_.size()) &&
-        index_.flush() && pakfile::WriteAt(index_, 0, kIndexMagic, 4) && index_.flush();
+  ok_ = ok_ && data_.flush() && WriteRecords() && index_.flush() &&
+        pakfile::WriteAt(index_, 0, kIndexMagic, 4) && index_.flush();
   return ok_;
 }
 

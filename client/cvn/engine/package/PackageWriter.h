@@ -34,6 +34,11 @@ class PackageWriter {
   bool Begin();
   // Appends the content and keeps its record (deleted cleared, offsets set, name scrambled).
   bool Add(PatchEntry record, const uint8_t* bytes, size_t size);
+  // The same for content that arrives in pieces: BeginContent, AppendContent for each
+  // piece, then EndContent with the record.
+  bool BeginContent();
+  bool AppendContent(const uint8_t* bytes, size_t size);
+  bool EndContent(PatchEntry record);
   // The same with the content copied from [start, end) of another data file.
   bool AddFromFile(PatchEntry record, plat::File& src, int64_t start, int64_t end);
   // Writes the records, then the index magic; true when every step succeeded.
@@ -41,11 +46,15 @@ class PackageWriter {
 
  private:
   bool KeepRecord(PatchEntry record, int64_t start, int64_t end);
+  // Writes the kept records after those already in the index file.
+  bool WriteRecords();
 
   plat::File& data_;
   plat::File& index_;
   int64_t dataEnd_ = 0;
-  ByteBuffer records_;
+  int64_t contentStart_ = 0;
+  ByteBuffer records_;          // records not yet in the index file
+  int64_t recordsWritten_ = 0;  // bytes of records in the index file
   bool ok_ = true;
 };
 

@@ -42,6 +42,8 @@ static_assert(offsetof(PatchEntry, dataStart) == 280);
 static_assert(offsetof(PatchEntry, dataEnd) == 288);
 
 inline constexpr size_t kPatchEntrySize = sizeof(PatchEntry);
+// The largest file the engine reads into memory whole (a packaged file, an archive member).
+inline constexpr int64_t kMaxFileInMemory = 0x7FFFFFFF;
 inline constexpr int64_t kDeletedFlagOffset = offsetof(PatchEntry, deleted);
 
 // A record filled with zero bytes.

@@ -102,7 +102,7 @@ int ZCALLBACK ArchiveError(voidpf, voidpf s) {
   return Stream(s)->failed ? 1 : 0;
 }
 
-constexpr uint64_t kMaxMemberSize = 0x7FFFFFFF;  // the package's in-memory reads stop at 2 GiB
+constexpr uint64_t kMaxMemberSize = kMaxFileInMemory;
 constexpr size_t kReadChunk = 1 << 20;
 constexpr size_t kCopyChunk = 256 << 10;  // small enough to stay in the cache
 constexpr size_t kMaxMemberName = 256;    // minizip locates no longer name

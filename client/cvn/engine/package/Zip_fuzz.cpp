@@ -8,7 +8,16 @@
 #include "client/cvn/engine/package/Zip.h"
 #include "client/cvn/engine/package/testing/TempFolder.h"
 #include "client/cvn/engine/package/zPak.h"
+#include "client/cvn/engine/util/HtmlLog.h"
 #include "platform/core/Process.h"
+
+// Mounting and merging write to the HTML log, a process-wide file made on first use. It is
+// made and closed before the first input (a closed log writes nothing), so that its file is
+// neither written thousands of times nor taken for memory an input leaked.
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  GetHtmlLog().Close();
+  return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static Vorn::testing::TempFolder dir;

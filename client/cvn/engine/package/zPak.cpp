@@ -2,6 +2,8 @@
 // marks and compaction.
 #include "client/cvn/engine/package/zPak.h"
 
+#include <array>
+#include <cstddef>
 #include <cstring>
 
 #include "client/cvn/engine/package/PackageWriter.h"
@@ -10,6 +12,7 @@
 #include "client/cvn/engine/util/HtmlLog.h"
 #include "client/cvn/engine/util/LanguageTable.h"
 #include "client/cvn/engine/util/StringUtil.h"
+#include "include/common/ProtocolConstants.h"
 #include "platform/core/Process.h"
 
 namespace Vorn {
@@ -17,9 +20,8 @@ namespace {
 
 // A packaged file's range must lie inside the data file. Empty contents may sit at its
 // very end (an empty file added last).
-bool RangeInside(const PatchEntry& e, int64_t dataSize) {
-  return e.dataStart >= 0 && e.dataStart <= e.dataEnd && e.dataEnd <= dataSize &&
-         (e.dataStart < dataSize || e.dataStart == e.dataEnd);
+bool RangeInside(int64_t start, int64_t end, int64_t dataSize) {
+  return start >= 0 && start <= end && end <= dataSize && (start < dataSize || start == end);
 }
 
 using plat::File;
@@ -56,7 +58,28 @@ void zPak::CloseStreams() {
   data_.reset();
   index_.reset();
   entries_.clear();
-  indexOffsets_.clear();
+}
+
+zPak::Entry zPak::FromRecord(const PatchEntry& record, int64_t indexOffset) {
+  Entry e;
+  e.dataStart = record.dataStart;
+  e.dataEnd = record.dataEnd;
+  e.indexOffset = indexOffset;
+  e.deleted = record.deleted;
+  std::memcpy(e.sha1, record.sha1, sizeof e.sha1);
+  std::memcpy(e.padding, record.padding, sizeof e.padding);
+  return e;
+}
+
+PatchEntry zPak::ToRecord(std::string_view name, const Entry& entry) {
+  PatchEntry r = MakeZeroEntry();
+  r.SetName(name);
+  r.deleted = entry.deleted;
+  std::memcpy(r.sha1, entry.sha1, sizeof r.sha1);
+  std::memcpy(r.padding, entry.padding, sizeof r.padding);
+  r.dataStart = entry.dataStart;
+  r.dataEnd = entry.dataEnd;
+  return r;
 }
 
 void zPak::SetFetchHook(FetchHook hook) {
@@ -115,7 +138,12 @@ bool zPak::OpenLocked(std::u16string_view basePath) {
       return false;
     }
     if (dataMagic == pakfile::Magic::Wrong || indexMagic == pakfile::Magic::Wrong) {
+      // The pair starts empty; what it held is kept aside, never overwritten.
       CloseStreams();
+      if (!MoveDamagedPairAside()) {
+        OpenFailed(base_ + u".dat .idx");
+        return false;
+      }
       if (!CreateEmptyPair()) return false;
     }
   }
@@ -126,6 +154,23 @@ bool zPak::OpenLocked(std::u16string_view basePath) {
     return false;
   }
   return true;
+}
+
+bool zPak::MoveDamagedPairAside() {
+  const std::u16string dataPath = base_ + u".dat", indexPath = base_ + u".idx";
+  for (int n = 0; n < 100; ++n) {
+    const std::u16string tail = n == 0 ? u".old" : u".old" + AnsiToWide(std::to_string(n));
+    const std::u16string dataAside = dataPath + tail, indexAside = indexPath + tail;
+    if (files::exists(dataAside) || files::exists(indexAside)) continue;
+    if (!files::rename(indexPath, indexAside)) return false;
+    if (!files::rename(dataPath, dataAside)) {
+      files::rename(indexAside, indexPath);
+      return false;
+    }
+    GetHtmlLog().ErrorText(u"<p>zPak damaged, kept as " + dataAside + u" " + indexAside);
+    return true;
+  }
+  return false;
 }
 
 bool zPak::CreateEmptyPair() {
@@ -179,7 +224,6 @@ bool zPak::LoadIndex() {
 
 bool zPak::LoadIndexLocked() {
   entries_.clear();
-  indexOffsets_.clear();
   if (!data_ || !index_) return false;
   const int64_t dataSize = data_->size();
   const int64_t indexSize = index_->size();
@@ -187,23 +231,46 @@ bool zPak::LoadIndexLocked() {
 
   // The whole index in one read; a trailing partial record is left out.
   const int64_t count = indexSize < 4 ? 0 : (indexSize - 4) / static_cast<int64_t>(kPatchEntrySize);
-  ByteBuffer raw(static_cast<size_t>(count) * kPatchEntrySize);
-  if (!raw.empty() && !pakfile::ReadAt(*index_, 4, raw.data(), raw.size())) return false;
+  const size_t rawSize = static_cast<size_t>(count) * kPatchEntrySize;
+  auto raw = std::make_unique_for_overwrite<uint8_t[]>(rawSize);
+  if (rawSize > 0 && !pakfile::ReadAt(*index_, 4, raw.get(), rawSize)) return false;
 
+  // Names are unscrambled up to their terminating zero (which scrambling keeps), byte by
+  // byte through a table.
+  static const auto kUnshift = [] {
+    std::array<char, 256> t{};
+    for (int b = 0; b < 256; ++b)
+      t[b] = static_cast<char>(cvn::UnshiftIndexNameByte(static_cast<uint8_t>(b)));
+    return t;
+  }();
+  std::string name;
   for (int64_t i = 0; i < count; ++i) {
-    const int64_t at = 4 + i * static_cast<int64_t>(kPatchEntrySize);
-    PatchEntry e = EntryFromBytes(raw.data() + i * kPatchEntrySize);
-    UnscrambleName(e);
-    if (e.deleted == 1) continue;
-    std::string name = e.Name();
-    auto earlier = entries_.find(name);
-    if (earlier != entries_.end()) {
+    const uint8_t* bytes = raw.get() + i * kPatchEntrySize;
+    if (bytes[kDeletedFlagOffset] == 1) continue;
+    Entry entry;
+    std::memcpy(&entry.dataStart, bytes + offsetof(PatchEntry, dataStart), sizeof entry.dataStart);
+    std::memcpy(&entry.dataEnd, bytes + offsetof(PatchEntry, dataEnd), sizeof entry.dataEnd);
+    std::memcpy(entry.sha1, bytes + offsetof(PatchEntry, sha1), sizeof entry.sha1);
+    std::memcpy(entry.padding, bytes + offsetof(PatchEntry, padding), sizeof entry.padding);
+    entry.deleted = bytes[kDeletedFlagOffset];
+    entry.indexOffset = 4 + i * static_cast<int64_t>(kPatchEntrySize);
+    const size_t length = ::strnlen(reinterpret_cast<const char*>(bytes), PatchEntry::kNameSize);
+    name.resize(length);
+    for (size_t k = 0; k < length; ++k) name[k] = kUnshift[bytes[k]];
+    const bool inside = RangeInside(entry.dataStart, entry.dataEnd, dataSize);
+    // Packages are written in name order: a name after the last one is added at the end
+    // without a search.
+    if (entries_.empty() || std::prev(entries_.end())->first < name) {
+      if (inside) entries_.emplace_hint(entries_.end(), name, entry);
+      continue;
+    }
+    auto at = entries_.lower_bound(name);
+    if (at != entries_.end() && at->first == name) {
       // Two live records for one name: the one appended last wins.
       MarkDeletedLocked(name);
-    }
-    if (RangeInside(e, dataSize)) {
-      indexOffsets_[name] = at;
-      entries_[std::move(name)] = e;
+      if (inside) at->second = entry;
+    } else if (inside) {
+      entries_.emplace_hint(at, name, entry);
     }
   }
   return true;
@@ -230,8 +297,8 @@ bool zPak::Compact() {
   PackageWriter writer(*newData, *newIndex);
   bool complete = writer.Begin();
   for (auto it = entries_.begin(); complete && it != entries_.end(); ++it) {
-    const PatchEntry& e = it->second;
-    if (e.deleted == 0) complete = writer.AddFromFile(e, *data_, e.dataStart, e.dataEnd);
+    const Entry& e = it->second;
+    if (e.deleted == 0) complete = writer.AddFromFile(ToRecord(it->first, e), *data_, e.dataStart, e.dataEnd);
   }
   complete = complete && writer.Finish();
   if (!complete) {
@@ -282,7 +349,7 @@ void zPak::MarkDeletedLocked(std::string_view name) {
   auto it = entries_.find(name);
   if (it == entries_.end()) return;
   static constexpr uint8_t kOne = 1;
-  if (index_) pakfile::WriteAt(*index_, indexOffsets_[std::string(name)] + kDeletedFlagOffset, &kOne, 1);
+  if (index_) pakfile::WriteAt(*index_, it->second.indexOffset + kDeletedFlagOffset, &kOne, 1);
   it->second.deleted = 1;
 }
 
@@ -316,8 +383,9 @@ bool zPak::AddFromArchive(std::u16string_view zipPath) {
       GetHtmlLog().ErrorText(u"<p>File in data exist 添加文件的 " + AnsiToWide(name) + u" 已经存在");
       continue;
     }
-    // The content goes straight from the archive to the end of the data file; bytes of a
-    // member that turns out damaged stay unreferenced there (compaction drops them).
+    // The content goes straight from the archive to the end of the data file. A member
+    // that turns out damaged, or a write that fails, leaves no record: the data file is
+    // cut back to where it ended.
     int64_t start = 0, size = 0;
     bool written = data_ && index_ && pakfile::Append(*data_, nullptr, 0, &start);
     const bool read = written && zip.ReadMemberTo(contentMember, [&](const uint8_t* p, size_t n) {
@@ -325,8 +393,10 @@ bool zPak::AddFromArchive(std::u16string_view zipPath) {
       size += static_cast<int64_t>(n);
       return written;
     });
-    if (written && !read) return cantOpen(contentMember);
-    if (!written || !AddRecordAt(record, start, size)) {
+    const bool recorded = written && read && AddRecordAt(record, start, size);
+    if (!recorded) {
+      if (data_ && data_->size() > start && data_->seek(start)) data_->truncate();
+      if (written && !read) return cantOpen(contentMember);
       GetHtmlLog().ErrorText(u"<p>Can't Add zPak File 不能读取zPak文件： " + path);
       return false;
     }
@@ -345,9 +415,7 @@ bool zPak::AddRecordAt(PatchEntry record, int64_t start, int64_t size) {
   int64_t at = 0;
   if (!pakfile::Append(*index_, &stored, sizeof stored, &at)) return false;
   MarkDeletedLocked(record.Name());
-  std::string name = record.Name();
-  indexOffsets_[name] = at;
-  entries_[std::move(name)] = record;
+  entries_[record.Name()] = FromRecord(record, at);
   return true;
 }
 
@@ -368,7 +436,10 @@ bool zPak::ReadPackaged(std::string_view name, ByteBuffer& out) {
   Lock lock(mutex_);
   auto it = entries_.find(name);
   if (it == entries_.end()) return false;
-  const PatchEntry& e = it->second;
+  const Entry& e = it->second;
+  // A file larger than memory reads allow is not delivered (the read path then ends the
+  // program like for a missing file).
+  if (e.dataEnd - e.dataStart > kMaxFileInMemory) return false;
   // Straight into the caller's buffer, which keeps its capacity from earlier reads.
   out.resize(static_cast<size_t>(e.dataEnd - e.dataStart));
   return out.empty() || pakfile::ReadAt(*data_, e.dataStart, out.data(), out.size());
@@ -380,7 +451,7 @@ bool zPak::ReadLoose(std::string_view name, ByteBuffer& out) {
   auto f = File::open(GetProgramDir() + AnsiToWide(name), File::Mode::Read);
   if (!f) return false;
   int64_t size = f->size();
-  if (size < 0) return false;
+  if (size < 0 || size > kMaxFileInMemory) return false;
   out.resize(static_cast<size_t>(size));
   return out.empty() || f->readExact(out.data(), out.size());
 }

@@ -84,12 +84,27 @@ class zPak {
   bool ReadPackaged(std::string_view name, ByteBuffer& out);
   bool ReadLoose(std::string_view name, ByteBuffer& out);
 
+  // A name's record as held in memory (the name is the key of the table) and the offset
+  // of the record in the index file.
+  struct Entry {
+    int64_t dataStart = 0;
+    int64_t dataEnd = 0;
+    int64_t indexOffset = 0;
+    uint8_t deleted = 0;
+    uint8_t sha1[20] = {};
+    uint8_t padding[6] = {};
+  };
+  static Entry FromRecord(const PatchEntry& record, int64_t indexOffset);
+  static PatchEntry ToRecord(std::string_view name, const Entry& entry);
+  // Moves a damaged pair aside (kept under free names, which the log tells) so that an
+  // empty pair can take its place; false when it could not be moved.
+  bool MoveDamagedPairAside();
+
   mutable std::recursive_mutex mutex_;
   std::unique_ptr<plat::File> data_;
   std::unique_ptr<plat::File> index_;
   std::u16string base_;
-  std::map<std::string, PatchEntry, std::less<>> entries_;
-  std::map<std::string, int64_t, std::less<>> indexOffsets_;
+  std::map<std::string, Entry, std::less<>> entries_;
   std::map<std::string, const ByteBuffer*, std::less<>> memoryFiles_;
   FetchHook fetchHook_;
   MissingFileHandler missingFile_;

@@ -119,30 +119,51 @@ TEST_F(PakTest, MissingIndexCreatesAnEmptyPair) {
   EXPECT_TRUE(pak.IsMounted());
 }
 
-TEST_F(PakTest, MissingDataOrWrongMagicStartsAnEmptyPackage) {
+// A pair that cannot be the package starts empty; what it held is kept aside under free
+// names, which the log tells, so nothing is lost. (A missing data file leaves nothing to
+// keep: its index goes.)
+TEST_F(PakTest, MissingDataOrWrongMagicStartsAnEmptyPackageAndKeepsTheOldPair) {
   struct Case {
     const char* what;
     bool writeData;
     const char* dataMagic;
     const char* indexMagic;
+    const char* asideTail;  // where the old pair goes
   } cases[] = {
-      {"missing data", false, "", "DPI0"},
-      {"wrong data magic", true, "DSPX", "DPI0"},
-      {"wrong index magic", true, "DSP0", "dpi0"},
-      {"short data file", true, "DS", "DPI0"},
+      {"missing data", false, "", "DPI0", nullptr},
+      {"wrong data magic", true, "DSPX", "DPI0", ".old"},
+      {"wrong index magic", true, "DSP0", "dpi0", ".old1"},
+      {"short data file", true, "DS", "DPI0", ".old2"},
+      {"index shorter than its magic", true, "DSP0", "DP", ".old3"},
   };
   for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
     ByteBuffer index = Bytes(c.indexMagic);
-    ByteBuffer rec = IndexBytes({Record("\\a", 4, 5)});
-    index.insert(index.end(), rec.begin() + 4, rec.end());
+    if (index.size() == 4) {
+      ByteBuffer rec = IndexBytes({Record("\\a", 4, 5)});
+      index.insert(index.end(), rec.begin() + 4, rec.end());
+    }
+    const ByteBuffer data = Bytes(std::string(c.dataMagic) + "precious content");
     dir.Write("cvn.idx", index);
     std::filesystem::remove(dir.Host("cvn.dat"));
-    if (c.writeData) dir.Write("cvn.dat", Bytes(std::string(c.dataMagic) + "x"));
+    if (c.writeData) dir.Write("cvn.dat", data);
+    LogWatch log;
     zPak pak;
-    ASSERT_TRUE(pak.Open(dir.Win("cvn"))) << c.what;
-    EXPECT_TRUE(pak.ListFiles().empty()) << c.what;
-    EXPECT_EQ(dir.Read("cvn.dat"), Bytes("DSP0")) << c.what;
-    EXPECT_EQ(dir.Read("cvn.idx"), Bytes("DPI0")) << c.what;
+    ASSERT_TRUE(pak.Open(dir.Win("cvn")));
+    EXPECT_TRUE(pak.ListFiles().empty());
+    EXPECT_EQ(dir.Read("cvn.dat"), Bytes("DSP0"));
+    EXPECT_EQ(dir.Read("cvn.idx"), Bytes("DPI0"));
+    if (!c.asideTail) {
+      EXPECT_FALSE(dir.Exists("cvn.idx.old"));
+      continue;
+    }
+    EXPECT_EQ(dir.Read(std::string("cvn.dat") + c.asideTail), data);
+    EXPECT_EQ(dir.Read(std::string("cvn.idx") + c.asideTail), index);
+    const std::string tail = c.asideTail;
+    EXPECT_NE(log.Added().find("<p>zPak damaged, kept as " + plat::utf16ToUtf8(dir.Win("cvn.dat" + tail)) +
+                               " " + plat::utf16ToUtf8(dir.Win("cvn.idx" + tail))),
+              std::string::npos)
+        << log.Added();
   }
 }
 
@@ -224,6 +245,44 @@ TEST_F(PakTest, LoadsIndexRecordsAndIgnoresBadOnes) {
   EXPECT_EQ(dir.Read("cvn.idx"), index);  // loading changes nothing here
 }
 
+// A file beyond what a read into memory allows (2 GiB) is not delivered: the read ends as
+// for a missing file. The data file is sparse, so the test costs no disk.
+TEST_F(PakTest, FilesBeyondTheMemoryLimitEndTheReadLikeMissingOnes) {
+  const int64_t limit = kMaxFileInMemory;
+  dir.Write("cvn.dat", Bytes("DSP0x"));
+  std::filesystem::resize_file(dir.Host("cvn.dat"), static_cast<uintmax_t>(4 + limit + 1));
+  dir.Write("cvn.idx", IndexBytes({Record("\\small", 4, 5), Record("\\huge", 4, 4 + limit + 1)}));
+  zPak pak;
+  ASSERT_TRUE(pak.Open(dir.Win("cvn")));
+  EXPECT_EQ(pak.GetState("\\huge"), 1);
+  EXPECT_EQ(Get(pak, "\\small"), Bytes("x"));
+  ExpectFatal(pak, "\\huge");
+
+  const std::string loose = "UI/Huge/huge.xml";
+  ProgramFolder::Dir().write(loose, "x");
+  std::filesystem::resize_file(ProgramFolder::Dir().host() / loose, static_cast<uintmax_t>(limit + 1));
+  ExpectFatal(pak, "\\UI\\Huge\\huge.xml");
+  std::filesystem::remove(ProgramFolder::Dir().host() / loose);
+}
+
+// The whole digest decides whether a file is the same: a difference in its first or its
+// last byte makes it another file; a deleted entry is never the same.
+TEST_F(PakTest, SameFileComparesTheWholeDigestOfALiveEntry) {
+  MakePackage({{"\\a", Bytes("A")}});
+  zPak pak;
+  ASSERT_TRUE(pak.Open(dir.Win("cvn")));
+  const PatchEntry same = mkdata::MakeRecord("\\a", Bytes("A"));
+  EXPECT_TRUE(pak.IsSameFile("\\a", same));
+  for (size_t byte : {size_t{0}, size_t{19}}) {
+    PatchEntry other = same;
+    other.sha1[byte] ^= 1;
+    EXPECT_FALSE(pak.IsSameFile("\\a", other)) << byte;
+  }
+  EXPECT_FALSE(pak.IsSameFile("\\b", same));
+  pak.MarkDeleted("\\a");
+  EXPECT_FALSE(pak.IsSameFile("\\a", same));
+}
+
 TEST_F(PakTest, TruncatedIndexKeepsTheWholeRecordsBeforeTheCut) {
   MakePackage({{"\\a", Bytes("A")}, {"\\b", Bytes("B")}, {"\\c", Bytes("C")}});
   ByteBuffer index = dir.Read("cvn.idx");
@@ -239,20 +298,25 @@ TEST_F(PakTest, TruncatedIndexKeepsTheWholeRecordsBeforeTheCut) {
 }
 
 TEST_F(PakTest, DuplicateLiveNamesKeepTheLaterRecordAndFlagTheEarlier) {
-  dir.Write("cvn.dat", Bytes("DSP0oldnew"));
-  dir.Write("cvn.idx", IndexBytes({Record("\\a.xml", 4, 7), Record("\\b", 4, 5), Record("\\a.xml", 7, 10)}));
+  // \a.xml again after another name, \b again right after itself.
+  dir.Write("cvn.dat", Bytes("DSP0oldnewXY"));
+  dir.Write("cvn.idx", IndexBytes({Record("\\a.xml", 4, 7), Record("\\b", 10, 11), Record("\\a.xml", 7, 10),
+                                   Record("\\b", 11, 12)}));
   {
     zPak pak;
     ASSERT_TRUE(pak.Open(dir.Win("cvn")));
     EXPECT_EQ(IndexByte(4 + 253), 1);
-    EXPECT_EQ(IndexByte(4 + 296 + 253), 0);
+    EXPECT_EQ(IndexByte(4 + 296 + 253), 1);
     EXPECT_EQ(IndexByte(4 + 2 * 296 + 253), 0);
+    EXPECT_EQ(IndexByte(4 + 3 * 296 + 253), 0);
     EXPECT_EQ(pak.GetState("\\a.xml"), 1);
     EXPECT_EQ(Get(pak, "\\a.xml"), Bytes("new"));
+    EXPECT_EQ(Get(pak, "\\b"), Bytes("Y"));
   }
   zPak again;
   ASSERT_TRUE(again.Open(dir.Win("cvn")));
   EXPECT_EQ(Get(again, "\\a.xml"), Bytes("new"));
+  EXPECT_EQ(Get(again, "\\b"), Bytes("Y"));
 }
 
 TEST_F(PakTest, MemoryFilesComeFirstAndAreCopies) {
@@ -410,6 +474,10 @@ TEST_F(ArchiveTest, BadArchivesAreRefusedWithoutTouchingThePackage) {
   ASSERT_TRUE(mkdata::WriteZip(dir.Host("nocontent.ezp"), {{"x.xml.idx", withName("\\UI\\Default\\x.xml")}}));
   ASSERT_TRUE(
       mkdata::WriteZip(dir.Host("short.ezp"), {{"x.xml.idx", Bytes("too short")}, {"x.xml", Bytes("evil")}}));
+  ByteBuffer oneShort = withName("\\UI\\Default\\x.xml");
+  oneShort.pop_back();  // 295 bytes: one short of a record
+  ASSERT_TRUE(
+      mkdata::WriteZip(dir.Host("oneshort.ezp"), {{"x.xml.idx", oneShort}, {"x.xml", Bytes("evil")}}));
   ASSERT_TRUE(mkdata::WriteZip(dir.Host("dotdot.ezp"), {{"x.idx", withName("\\UI\\..\\..\\..\\tmp\\x.xml")},
                                                         {"x.xml", Bytes("evil")}}));
   ASSERT_TRUE(mkdata::WriteZip(dir.Host("drive.ezp"),
@@ -423,8 +491,8 @@ TEST_F(ArchiveTest, BadArchivesAreRefusedWithoutTouchingThePackage) {
       {{"../x.xml.idx", withName("\\UI\\Default\\..\\x.xml")}, {"../x.xml", Bytes("evil")}}));
 
   auto before = Snapshot();
-  for (const char* name : {"missing.ezp", "damaged.ezp", "nocontent.ezp", "short.ezp", "dotdot.ezp",
-                           "drive.ezp", "relative.ezp", "dotname.ezp", "slashmember.ezp"}) {
+  for (const char* name : {"missing.ezp", "damaged.ezp", "nocontent.ezp", "short.ezp", "oneshort.ezp",
+                           "dotdot.ezp", "drive.ezp", "relative.ezp", "dotname.ezp", "slashmember.ezp"}) {
     EXPECT_FALSE(pak.AddFromArchive(dir.Win(name))) << name;
     EXPECT_EQ(Snapshot(), before) << name;
   }
@@ -434,6 +502,33 @@ TEST_F(ArchiveTest, BadArchivesAreRefusedWithoutTouchingThePackage) {
   EXPECT_EQ(Get(pak, "\\UI\\Default\\x.xml"), Bytes("old x"));
   EXPECT_EQ(pak.ListFiles().size(), 2u);
   EXPECT_FALSE(dir.Exists("x.xml"));
+}
+
+// A content member whose data is damaged is never merged, neither over a live file nor as
+// a new one, and leaves no bytes behind in the data file.
+TEST_F(ArchiveTest, DamagedContentIsNeverMergedAndLeavesNoBytes) {
+  ByteBuffer noise(200000);
+  uint32_t x = 7;
+  for (auto& b : noise) b = static_cast<uint8_t>((x = x * 1103515245 + 12345) >> 16);
+  for (const char* name : {"\\UI\\Default\\x.xml", "\\New\\x.xml"}) {
+    SCOPED_TRACE(name);
+    ASSERT_TRUE(mkdata::WritePatchArchive(dir.Host("bad.ezp"), name, noise));
+    ByteBuffer bytes = dir.Read("bad.ezp");
+    // Near the end of the content's data: most of it inflates before the damage shows.
+    bytes[bytes.size() - 400] ^= 0x5A;
+    dir.Write("bad.ezp", bytes);
+    auto before = Snapshot();
+    LogWatch log;
+    EXPECT_FALSE(pak.AddFromArchive(dir.Win("bad.ezp")));
+    EXPECT_EQ(Snapshot(), before);
+    EXPECT_NE(log.Added().find("<p>Can't Open File On zPak When Add 不能打开zPak中的文件： x.xml"),
+              std::string::npos);
+  }
+  EXPECT_EQ(Get(pak, "\\UI\\Default\\x.xml"), Bytes("old x"));
+  EXPECT_EQ(pak.GetState("\\New\\x.xml"), 0);
+  zPak again;
+  ASSERT_TRUE(again.Open(dir.Win("cvn")));
+  EXPECT_EQ(again.ListFiles().size(), 2u);
 }
 
 TEST_F(ArchiveTest, RecordsBeforeAFailureStayMerged) {

@@ -39,6 +39,8 @@ class xFont {
   virtual bool MeasureText(const std::u16string& text, MeasureRect* rect, bool noClip, bool wordBreak);
   virtual GlyphCell GetGlyph(char16_t ch);
 
+  // The face and height the font was set up with (the input method's composition font).
+  const plat::font::FontRequest& Description() const { return description_; }
   size_t PageCount() const { return pages_.size(); }
   size_t CachedCount() const { return cache_.size(); }
 

@@ -119,7 +119,6 @@ void ColourMapButton(Vorn::SceneNode* node, int32_t r, int32_t g, int32_t b) {
   }
 }
 
-
 // The payload as a narrow text, without what follows a zero byte.
 std::string NarrowPayload(ACE_Message_Block& block) {
   std::string text(block.rd_ptr(), block.length());
@@ -549,7 +548,8 @@ void Game::ScrollTicker(float dt) {
   tickerX_ -= kTickerPixelsPerSecond * dt;
   Place(labAD_, static_cast<int32_t>(tickerX_), {});
   if (tickerX_ >= static_cast<float>(Width(decoration_[kWin7]) - Width(labAD_))) return;
-  const GameAd::Item item = ad_.Next();
+  GameAdItem item;
+  ad_.Next(item);
   if (label) {
     label->SetText(u"");
     label->SetWidth(1);
@@ -565,9 +565,8 @@ void Game::ScrollTicker(float dt) {
     tickerLink_.clear();
   }
   if (labAD_)
-    labAD_->SetColor(static_cast<int32_t>((item.colour >> 16) & 0xFF),
-                     static_cast<int32_t>((item.colour >> 8) & 0xFF),
-                     static_cast<int32_t>(item.colour & 0xFF));
+    labAD_->SetColor(static_cast<int32_t>((item.color >> 16) & 0xFF),
+                     static_cast<int32_t>((item.color >> 8) & 0xFF), static_cast<int32_t>(item.color & 0xFF));
   tickerX_ = static_cast<float>(decoration_[kWin9] ? decoration_[kWin9]->GetX() : 0);
   Place(labAD_, static_cast<int32_t>(tickerX_), {});
 }

@@ -1,19 +1,71 @@
 // Helpers shared by the game session and the in-game screens.
 #include "client/cvn/game/session/GameHelpers.h"
 
-#include <ace/OS_NS_sys_time.h>
+#include <vector>
 
+#include <ace/OS_NS_sys_time.h>
 #include <climits>
 #include <map>
-
 #include "client/cvn/engine/scene/Sprite.h"
 #include "client/cvn/engine/scene/TextureManager.h"
+#include "client/cvn/engine/util/FileUtil.h"
 #include "client/cvn/engine/util/LanguageTable.h"
 #include "client/cvn/engine/util/StringUtil.h"
 #include "client/cvn/game/session/Game.h"
 #include "client/cvn/game/shell/ClientApp.h"
 #include "client/cvn/net/records/DataTables.h"
 #include "client/cvn/net/records/RequestCache.h"
+
+namespace {
+
+std::u16string Expand(std::u16string text, bool escape, int& budget) {
+  for (;;) {
+    const size_t open = text.find(u"LNG(");
+    if (open == std::u16string::npos) break;
+    const size_t close = text.find(u')', open);
+    if (close == std::u16string::npos) return text;
+    // A language text that names itself would expand for ever; the budget ends it.
+    if (--budget < 0) return text;
+    std::vector<std::u16string> items;
+    SplitString(items, std::u16string_view(text).substr(open + 4, close - open - 4), u",", 0);
+    std::u16string value = GetLanguageTable().GetText(items.empty() ? u"" : items[0]);
+    if (escape) ReplaceString(value, u"\n", u"\\n", 0);
+    // Pairs of name and value; a last name without a value is left alone.
+    for (size_t i = 1; i + 1 < items.size(); i += 2) ReplaceString(value, items[i], items[i + 1], 0);
+    text.replace(open, close - open + 1, value);
+  }
+  if (text.find(u"@#$%") == std::u16string::npos) return text;
+  ReplaceString(text, u"@#$%", u"LNG(", 0);
+  ReplaceString(text, u"%$#@", u")", 0);
+  return Expand(std::move(text), false, budget);
+}
+
+std::u16string TwoDigits(int64_t v) {
+  return (v < 10 ? u"0" : u"") + Utf8ToWide(std::to_string(v));
+}
+
+}  // namespace
+
+std::u16string ExpandLngText(const std::u16string& text, bool escapeNewLines) {
+  int budget = kMaxLngExpansions;
+  return Expand(text, escapeNewLines, budget);
+}
+
+std::u16string FormatTimeLeft(int64_t seconds) {
+  const int64_t days = seconds / 86400, hours = seconds % 86400 / 3600, minutes = seconds % 3600 / 60;
+  std::u16string out;
+  if (days > 0) out = Utf8ToWide(std::to_string(days)) + GetLanguageTable().GetText(u"BUILD_LEFT_DAY") + u" ";
+  return out + Utf8ToWide(std::to_string(hours)) + u":" + TwoDigits(minutes) + u":" + TwoDigits(seconds % 60);
+}
+
+std::u16string AccountFolder() {
+  const ClientApp* app = GetApp();
+  return GetProgramDir() + u"\\cache\\" + AnsiToWide(app ? app->AccountName() : std::string()) + u"\\";
+}
+
+std::u16string AccountCacheFile() {
+  return AccountFolder() + u"cache.ini";
+}
 
 namespace {
 
@@ -87,40 +139,6 @@ bool EffectRuns(const PlayerRecord& player, int effect, const ACE_Time_Value& no
 
 }  // namespace
 
-namespace {
-
-// References a text may expand in one call, and nested "@#$%" rounds: a language text or
-// value that brings back its own reference would otherwise expand for ever.
-constexpr int kMaxReferences = 1000;
-constexpr int kMaxInnerRounds = 8;
-
-std::u16string Expand(std::u16string text, bool escape, int round) {
-  int references = 0;
-  for (size_t open; (open = text.find(kLngOpen)) != std::u16string::npos && references < kMaxReferences;
-       ++references) {
-    const size_t close = text.find(u')', open);
-    if (close == std::u16string::npos) return text;
-    std::vector<std::u16string> items;
-    SplitString(items,
-                std::u16string_view(text).substr(open + kLngOpen.size(), close - open - kLngOpen.size()),
-                u",", 0);
-    std::u16string value = GetLanguageTable().GetText(items[0]);
-    if (escape) ReplaceString(value, u"\n", u"\\n", 0);
-    for (size_t i = 1; i + 1 < items.size(); i += 2) ReplaceString(value, items[i], items[i + 1], 0);
-    text.replace(open, close - open + 1, value);
-  }
-  if (round >= kMaxInnerRounds || text.find(kInnerOpen) == std::u16string::npos) return text;
-  ReplaceString(text, kInnerOpen, kLngOpen, 0);
-  ReplaceString(text, kInnerClose, u")", 0);
-  return Expand(std::move(text), false, round + 1);
-}
-
-}  // namespace
-
-std::u16string ExpandLngText(const std::u16string& text, bool escape) {
-  return Expand(text, escape, 0);
-}
-
 void GetIconCell(const std::u16string& prefix, int32_t n, int32_t w, int32_t h, std::u16string& file,
                  plat::gfx::Rect& rect) {
   const int32_t columns = w > 0 && w <= kSheetSize ? kSheetSize / w : 1;
@@ -178,21 +196,6 @@ std::unique_ptr<Vorn::Sprite> MakeCommanderPortrait(const CommanderRecord& comma
                         false))
     return nullptr;
   return sprite;
-}
-
-std::u16string FormatTimeLeft(int64_t s) {
-  const int64_t days = s / 86400;
-  const int64_t hours = (s % 86400) / 3600;
-  const int64_t minutes = (s % 3600) / 60;
-  const int64_t seconds = s % 60;
-  auto two = [](int64_t v) {
-    std::u16string t = Utf8ToWide(std::to_string(v));
-    return t.size() == 1 ? u"0" + t : t;
-  };
-  std::u16string text;
-  if (days > 0)
-    text = Utf8ToWide(std::to_string(days)) + GetLanguageTable().GetText(u"BUILD_LEFT_DAY") + u" ";
-  return text + Utf8ToWide(std::to_string(hours)) + u":" + two(minutes) + u":" + two(seconds);
 }
 
 std::u16string FormatGameTimeLeft(int64_t seconds, const RoundRecord& round) {

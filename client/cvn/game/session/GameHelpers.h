@@ -1,7 +1,7 @@
 // Helpers shared by the game session and the in-game screens: language references inside
-// texts, icon sheets, web pictures and portraits, time texts, fleet figures from the ship
-// designs, build and production durations, the price of finishing a building at once and
-// the text of a component's attributes.
+// texts, time texts, the account's own folder, icon sheets, web pictures and portraits,
+// fleet figures from the ship designs, build and production durations, the price of
+// finishing a building at once and the text of a component's attributes.
 #pragma once
 
 #include <ace/Time_Value.h>
@@ -24,11 +24,22 @@ class DesignCache;
 struct DataTables;
 }  // namespace records
 
-// Replaces every "LNG(key,name,value,...)" by the key's language text with each name
-// replaced by its value (new lines written as "\n" when escape is set); then, when the
-// text holds "@#$%...%$#@", expands that as a reference of its own. A "LNG(" without ")"
-// stays as it is; a last name without a value is ignored.
-std::u16string ExpandLngText(const std::u16string& text, bool escape);
+// Replaces every "LNG(KEY,NAME,VALUE,...)" by the language text of KEY with each NAME
+// replaced by its VALUE (with escapeNewLines, a new line in the language text becomes
+// backslash and "n"). Afterwards "@#$%" and "%$#@" become "LNG(" and ")" and the result is
+// expanded once more without escaping, so a value can carry a reference of its own. A
+// reference without ")" is left as it stands; expansions that keep producing references
+// stop after kMaxLngExpansions.
+std::u16string ExpandLngText(const std::u16string& text, bool escapeNewLines);
+inline constexpr int kMaxLngExpansions = 256;
+
+// "D<BUILD_LEFT_DAY> H:MM:SS" (the days part only when there are days).
+std::u16string FormatTimeLeft(int64_t seconds);
+
+// Program folder + "\cache\" + account name + "\": the account's own files.
+std::u16string AccountFolder();
+// The account's flags file, AccountFolder() + "cache.ini".
+std::u16string AccountCacheFile();
 
 // A cell of an icon sheet: 256 x 256 textures of cells w x h numbered from 1, row by row,
 // named prefix + sheet + ".stx".
@@ -43,8 +54,6 @@ std::unique_ptr<Vorn::Sprite> MakeWebSprite(const std::u16string& address);
 std::unique_ptr<Vorn::Sprite> MakeCommanderPortrait(const CommanderRecord& commander,
                                                     plat::gfx::Rect* rect = nullptr);
 
-// "[<d> BUILD_LEFT_DAY ]h:mm:ss".
-std::u16string FormatTimeLeft(int64_t seconds);
 // The time left of a warp of `seconds` against the round's base warp time, at least 900 s
 // (the round of the current session, or the one given).
 std::u16string FormatGameTimeLeft(int64_t seconds);

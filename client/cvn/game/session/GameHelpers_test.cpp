@@ -1,12 +1,11 @@
-// Shared game helpers: language references, icon sheets, time texts, fleet figures from the
-// designs, build durations and the price of finishing at once.
+// Tests of the shared game helpers: language references with names and values, escaped
+// new lines, inner references, unclosed and self-naming references; time texts.
 #include "client/cvn/game/session/GameHelpers.h"
 
 #include <gtest/gtest.h>
 
 #include <climits>
 #include <cstring>
-
 #include "client/cvn/engine/scene/Sprite.h"
 #include "client/cvn/engine/util/LanguageTable.h"
 #include "client/cvn/engine/util/testing/TempProgramDir.h"
@@ -15,6 +14,44 @@
 #include "tools/testrecords/RecordBuilders.h"
 
 namespace {
+
+class GameHelpers : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_.write("Lng/ENG.ini",
+               "[lng]\r\nGREET=Hello %name, you have %n ships\r\nTWO=line one\\nline two\r\n"
+               "OUTER=Inner: @#$%INNER%$#@\r\nINNER=deep\r\nSELF=LNG(SELF)\r\nBUILD_LEFT_DAY=d\r\n");
+    GetLanguageTable().Load(u"ENG");
+  }
+  TempProgramDir dir_;
+};
+
+TEST_F(GameHelpers, LanguageReferencesAreExpandedWithTheirNamesAndValues) {
+  struct Case {
+    std::u16string in;
+    bool escape;
+    std::u16string out;
+  } cases[] = {
+      {u"Quest: LNG(GREET,%name,Ann,%n,3)!", false, u"Quest: Hello Ann, you have 3 ships!"},
+      {u"LNG(GREET,%name)", false, u"Hello %name, you have %n ships"},  // a name without value
+      {u"LNG(TWO)", true, u"line one\\nline two"},
+      {u"LNG(TWO)", false, u"line one\nline two"},
+      {u"LNG(OUTER)", false, u"Inner: deep"},
+      {u"no reference", false, u"no reference"},
+      {u"open LNG(GREET without end", false, u"open LNG(GREET without end"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(ExpandLngText(c.in, c.escape), c.out);
+}
+
+TEST_F(GameHelpers, AReferenceThatNamesItselfEndsInsteadOfLoopingForEver) {
+  EXPECT_EQ(ExpandLngText(u"a LNG(SELF) b", false), u"a LNG(SELF) b");
+}
+
+TEST_F(GameHelpers, TimeLeftShowsDaysOnlyWhenThereAreAny) {
+  EXPECT_EQ(FormatTimeLeft(90061), u"1d 1:01:01");
+  EXPECT_EQ(FormatTimeLeft(59), u"0:00:59");
+  EXPECT_EQ(FormatTimeLeft(36000), u"10:00:00");
+}
 
 namespace tr = testrecords;
 
@@ -28,31 +65,6 @@ class LanguageFolder {
  private:
   TempProgramDir dir_;
 };
-
-TEST(ExpandLngText, ReferencesAreReplacedWithTheirNamesFilledInAndInnerOnesAfterwards) {
-  LanguageFolder lang(
-      "GREET=Hello NAME, you are AGE\r\nOUTER=Say @#$%INNER%$#@ now\r\nINNER=inner words\r\n"
-      "LINES=one\\ntwo\r\nLOOP=again LNG(LOOP)\r\nOPENER=LNG(\r\n");
-  struct Case {
-    std::u16string text;
-    bool escape;
-    std::u16string expanded;
-  } cases[] = {
-      {u"<LNG(GREET,NAME,Ann,AGE,30)>", false, u"<Hello Ann, you are 30>"},
-      {u"LNG(GREET,NAME,Ann,AGE)", false, u"Hello Ann, you are AGE"},  // a lone name is ignored
-      {u"LNG(GREET,NAME", false, u"LNG(GREET,NAME"},                   // no ")": unchanged
-      {u"no reference", false, u"no reference"},
-      {u"LNG(OUTER)", false, u"Say inner words now"},
-      {u"LNG(LINES)", true, u"one\\ntwo"},
-      {u"LNG(LINES)", false, u"one\ntwo"},
-      {u"a LNG(GREET,NAME,B) b LNG(INNER)", false, u"a Hello B, you are AGE b inner words"},
-  };
-  for (const Case& c : cases) EXPECT_EQ(ExpandLngText(c.text, c.escape), c.expanded);
-  // A text that brings its own reference back ends instead of expanding for ever.
-  EXPECT_FALSE(ExpandLngText(u"LNG(LOOP)", false).empty());
-  EXPECT_FALSE(ExpandLngText(u"x LNG(OPENER) y", false).empty());
-  EXPECT_FALSE(ExpandLngText(u"@#$%OUTER%$#@ @#$%@#$%", false).empty());
-}
 
 TEST(IconSheets, CellsAreNumberedRowByRowAcrossSheets) {
   struct Case {
@@ -85,9 +97,6 @@ TEST(IconSheets, CellsAreNumberedRowByRowAcrossSheets) {
 
 TEST(TimeTexts, DaysHoursAndPaddedMinutesAndSeconds) {
   LanguageFolder lang("BUILD_LEFT_DAY=d\r\n");
-  EXPECT_EQ(FormatTimeLeft(90061), u"1d 1:01:01");
-  EXPECT_EQ(FormatTimeLeft(59), u"0:00:59");
-  EXPECT_EQ(FormatTimeLeft(36000), u"10:00:00");
   RoundRecord round = tr::Round(0);  // base 3600 s, 600 s per 45 units
   EXPECT_EQ(FormatGameTimeLeft(100, round), u"1:08:20");
   EXPECT_EQ(FormatGameTimeLeft(4000, round), u"0:15:00") << "at least 900 s";

@@ -410,7 +410,8 @@ TEST_F(GameTest, FriendsMailsTickerTheCalendarAndTheRoundTip) {
   GameAd copy = game().Ticker();
   std::map<std::u16string, std::u16string> seen;
   for (int i = 0; i < 3; ++i) {
-    auto item = copy.Next();
+    GameAdItem item;
+    copy.Next(item);
     seen[item.text] = item.link;
   }
   EXPECT_EQ(seen.at(u"Visit"), u"http://example.test/");
@@ -456,7 +457,7 @@ TEST_F(GameTest, ButtonsOpenTheirScreensAndAskTheServer) {
       {u"BtCommander Click", [](Game& g) { return g.CommanderForm().IsVisible(); }},
       {u"BtFriend Click", [](Game& g) { return g.Messenger().IsVisible(); }},
       {u"BtRanking Click", [](Game& g) { return g.Sort().IsVisible(); }},
-      {u"BtQuest Click", [](Game& g) { return g.Quest().IsVisible(); }},
+      {u"BtQuest Click", [](Game& g) { return g.Quest().IsShown(); }},
       {u"BtSystem Click", [](Game& g) { return g.SystemForm().IsVisible(); }},
       {u"BtFleetMake Click", [](Game& g) { return g.Fleet().IsVisible() && g.Fleet().IsNewFleet(); }},
   };

@@ -1,10 +1,12 @@
 // The word filter: two lists of banned words, read only with a Simplified Chinese language
 // table. List 0 refuses names and inputs that contain a word; list 1 masks words in chat
-// lines with "**".
+// lines with "**". Each list keeps a matcher, so a text is searched once for all words.
 #pragma once
 
 #include <string>
 #include <vector>
+
+#include "client/cvn/game/shell/WordMatcher.h"
 
 class WordFilter {
  public:
@@ -22,4 +24,8 @@ class WordFilter {
 
  private:
   std::vector<std::u16string> lists_[2];
+  WordMatcher matchers_[2];
+  // Per list: the words that contain '*', the one unit that masking inserts; such a word can
+  // appear only after an earlier word was masked, so masking always tries it.
+  std::vector<int32_t> starred_[2];
 };

@@ -260,6 +260,11 @@ void DownloadQueue::Run(std::shared_ptr<std::atomic<bool>> cancelledPtr) {
     Outcome outcome = Transfer(req, cancelled);
     if (outcome == Outcome::Stop) break;
     if (outcome == Outcome::Retry) {
+      {
+        // The next attempt takes a fresh copy of the request: the count goes with it.
+        std::lock_guard<std::recursive_mutex> lock(mutex_);
+        if (!queue_.empty() && queue_.front().id == req.id) queue_.front().damaged = req.damaged;
+      }
       if (!Wait(retryDelayMs_, cancelled)) break;
       continue;
     }
@@ -357,12 +362,15 @@ DownloadQueue::Outcome DownloadQueue::Install(DownloadRequest& req, const std::a
 
   auto installFailed = [&]() {
     // A body that is not a sound archive is never installed: it is thrown away and the
-    // download is tried again from the start.
+    // download is tried again from the start. A patch that keeps failing is given up like
+    // a failed merge (finished, unmerged), so that one bad file on the server does not
+    // hold up the downloads queued after it; the patch list fetches it again when needed.
     updateio::Remove(temp);
     state_ = 2;
     SetStatus(W(fileName) + u" " + updateio::LangText(u"DownloadErr_03"));
     CallStatusRoutine();
     updateio::Post(kPulse, u"", false);
+    if (req.merge && ++req.damaged >= kDamagedPatchAttempts) return Outcome::Finished;
     return Outcome::Retry;
   };
 

@@ -36,7 +36,13 @@ struct DownloadRequest {
   double maxLength = 0;       // largest accepted content length, 0 = no limit (never set by the client)
   uint64_t id = 0;            // identifies the request in the queue
   bool badAnswer = false;     // the server answered with something other than the asked-for body
+  int damaged = 0;            // attempts whose body failed the archive check
 };
+
+// How often a patch to merge is fetched while its body is no sound patch archive (a damaged
+// archive, or an error page served as one); then the request counts as finished without
+// being merged, and the queue goes on.
+inline constexpr int kDamagedPatchAttempts = 3;
 
 class DownloadQueue {
  public:

@@ -176,9 +176,10 @@ TEST_F(DownloadQueueTest, AnEmptyTemporaryFileStartsAFreshTransfer) {
 }
 
 // Error answers and bodies that are not sound archives are never installed or reported
-// as finished. Error answers and bodies that are not patches are tried again until the
-// server sends the real file; a patch with a damaged member is dropped unmerged and
-// fetched again on the next request.
+// as finished. Error answers are tried again until the server sends the real file; a body
+// that is no patch (an error page served as one, a zip without a record) is tried a few
+// times and then given up unmerged, like a patch whose member is damaged (at once); the
+// file is fetched again on the next request.
 TEST_F(DownloadQueueTest, ErrorPagesAndDamagedArchivesAreNeverInstalled) {
   const std::string content = Noise(4000, 4);
   const std::string good = PatchBytes("\\x.bin", content);
@@ -188,13 +189,13 @@ TEST_F(DownloadQueueTest, ErrorPagesAndDamagedArchivesAreNeverInstalled) {
     const char* name;
     std::string body;
     int status;
-    bool retried;
+    size_t attempts;  // before the request is given up; 0: tried until it succeeds
   } cases[] = {
-      {"404", good, 404, true},
-      {"500", good, 500, true},
-      {"html page", "<html><body>Not here</body></html>", 0, true},
-      {"zip without a record", ZipBytes({{"x.bin", Bytes(content)}}), 0, true},
-      {"damaged member", damaged, 0, false},
+      {"404", good, 404, 0},
+      {"500", good, 500, 0},
+      {"html page", "<html><body>Not here</body></html>", 0, kDamagedPatchAttempts},
+      {"zip without a record", ZipBytes({{"x.bin", Bytes(content)}}), 0, kDamagedPatchAttempts},
+      {"damaged member", damaged, 0, 1},
   };
   int n = 0;
   for (const Case& c : cases) {
@@ -208,11 +209,14 @@ TEST_F(DownloadQueueTest, ErrorPagesAndDamagedArchivesAreNeverInstalled) {
       server.setFault(path, f);
     }
     queue.Add(url, nullptr, 0, 1);
-    if (c.retried) {
-      ASSERT_TRUE(WaitUntil([&] { return server.requestsFor(path).size() >= 3; }));
+    if (c.attempts == 0) {
+      ASSERT_TRUE(WaitUntil([&] { return server.requestsFor(path).size() >= kDamagedPatchAttempts + 1; }));
       EXPECT_TRUE(queue.Contains(url));
     } else {
       ASSERT_TRUE(WaitUntil([&] { return !queue.Contains(url); }));
+      EXPECT_EQ(server.requestsFor(path).size(), c.attempts);
+      EXPECT_EQ(queue.LastUrl(), url);
+      EXPECT_EQ(queue.State(), 2);
       EXPECT_FALSE(std::filesystem::exists(folder / "x.bin.sc"));
     }
     EXPECT_EQ(Packaged("\\x.bin"), "<missing>");
@@ -221,11 +225,62 @@ TEST_F(DownloadQueueTest, ErrorPagesAndDamagedArchivesAreNeverInstalled) {
 
     server.clearFault(path);
     server.setRoute(path, good);
-    if (!c.retried) queue.Add(url, nullptr, 0, 1);
+    if (c.attempts > 0) queue.Add(url, nullptr, 0, 1);
     ASSERT_TRUE(WaitFinished(url));
     EXPECT_EQ(Packaged("\\x.bin"), content);
     Vorn::GetzPak().MarkDeleted("\\x.bin");
   }
+}
+
+// A patch that keeps failing its check does not hold up the downloads queued after it.
+TEST_F(DownloadQueueTest, ABadPatchDoesNotHoldUpTheQueue) {
+  server.setRoute("/b/bad.bin", "<html>an error page served as the file</html>");
+  server.setRoute("/b/next.bin", PatchBytes("\\next.bin", "next"));
+  queue.Add(server.url("/b/bad.bin"), nullptr, 0, 1);
+  queue.Add(server.url("/b/next.bin"), nullptr, 0, 1);
+  ASSERT_TRUE(WaitFinished(server.url("/b/next.bin")));
+  EXPECT_EQ(Packaged("\\next.bin"), "next");
+  EXPECT_EQ(server.requestsFor("/b/bad.bin").size(), static_cast<size_t>(kDamagedPatchAttempts));
+  EXPECT_FALSE(queue.Contains(server.url("/b/bad.bin")));
+  EXPECT_EQ(events.count("Download Pulse", server.url("/b/bad.bin")), 0);
+}
+
+// Emptying the queue while a transfer runs and adding a request: the running transfer
+// ends without taking the new request with it.
+TEST_F(DownloadQueueTest, ClearingDuringATransferKeepsTheRequestAddedAfter) {
+  server.setRoute("/q/slow.txt", ZipBytes({{"slow.txt", Bytes(Noise(50000, 6))}}));
+  server.setRoute("/q/next.txt", ZipBytes({{"next.txt", Bytes("next")}}));
+  Fault stall;
+  stall.pauseAfter = 1000;
+  stall.pauseMs = 500;
+  stall.times = 1;
+  server.setFault("/q/slow.txt", stall);
+  queue.Add(server.url("/q/slow.txt"), nullptr, 0, 0);
+  ASSERT_TRUE(WaitUntil([&] { return server.requestsFor("/q/slow.txt").size() == 1; }));
+  queue.Clear();
+  queue.Add(server.url("/q/next.txt"), nullptr, 0, 0);
+  ASSERT_TRUE(WaitFinished(server.url("/q/next.txt")));
+  EXPECT_EQ(ReadHost(folder / "next.txt"), "next");
+  EXPECT_TRUE(queue.Empty());
+}
+
+// A 200 answer to a resumed request (a server that ignores the range) is not appended to
+// the kept prefix: the prefix is dropped and the file fetched whole again.
+TEST_F(DownloadQueueTest, AWholeAnswerToAResumedRequestIsNotAppended) {
+  const std::string body = ZipBytes({{"r.txt", Bytes(Noise(30000, 7))}});
+  server.setRoute("/w/r.txt", body);
+  Fault ignoreRange;
+  ignoreRange.ignoreRange = true;
+  server.setFault("/w/r.txt", ignoreRange);
+  WriteHost(folder / "r.txt.sc", body.substr(0, 5000));  // a cut transfer of the same file
+  queue.Add(server.url("/w/r.txt"), nullptr, 0, 0);
+  ASSERT_TRUE(WaitFinished(server.url("/w/r.txt")));
+  EXPECT_EQ(ReadHost(folder / "r.txt"), std::string(Noise(30000, 7)));
+  auto log = server.requestsFor("/w/r.txt");
+  ASSERT_EQ(log.size(), 2u);
+  EXPECT_EQ(log[0].rangeStart, 5000);
+  EXPECT_EQ(log[0].status, 200);
+  EXPECT_EQ(log[1].rangeStart, -1);
 }
 
 TEST_F(DownloadQueueTest, AServerErrorIsRetriedUntilCancelled) {
@@ -329,6 +384,43 @@ TEST(DownloadQueueText, UrlFileNameAndBlankEncoding) {
   EXPECT_EQ(UrlFileName("C:\\x\\y.zip"), "y.zip");
   EXPECT_EQ(UrlFileName("plain"), "plain");
   EXPECT_EQ(EncodeBlanks("http://h/a b/c d"), "http://h/a%20b/c%20d");
+}
+
+}  // namespace
+
+namespace {
+
+// The wait before a failed request is tried again ends at once on a cancel and at exit, in
+// real time (these queues run on the real clock, with a wait of a minute).
+TEST(DownloadQueueWait, CancelAndExitEndTheRetryWaitAtOnce) {
+  ProgramFolder folder;
+  HttpFixture server;
+  ASSERT_TRUE(server.start()) << server.error();
+  Fault broken;
+  broken.status = 500;
+  server.setFault("/r/f.txt", broken);
+  server.setRoute("/r/f.txt", ZipBytes({{"f.txt", Bytes("f")}}));
+  server.setRoute("/r/g.txt", ZipBytes({{"g.txt", Bytes("g")}}));
+  EventRecorder events{{u"Download Pulse"}};
+  const auto t0 = std::chrono::steady_clock::now();
+  {
+    DownloadQueue queue;
+    queue.SetRetryDelayMs(60000);
+    queue.Add(server.url("/r/f.txt"), nullptr, 0, 0);
+    ASSERT_TRUE(WaitUntil([&] { return queue.State() == 2; }));
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    // A cancelled worker must have ended before a new one can transfer.
+    queue.Cancel();
+    queue.Clear();
+    queue.Add(server.url("/r/g.txt"), nullptr, 0, 0);
+    ASSERT_TRUE(WaitUntil([&] { return events.count("Download Pulse", server.url("/r/g.txt")) == 1; }));
+    EXPECT_EQ(ReadHost(folder / "g.txt"), "g");
+    // The next worker fails on f.txt and waits; the queue is destroyed meanwhile.
+    queue.Add(server.url("/r/f.txt"), nullptr, 0, 0);
+    ASSERT_TRUE(WaitUntil([&] { return server.requestsFor("/r/f.txt").size() == 2; }));
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(30));
 }
 
 }  // namespace

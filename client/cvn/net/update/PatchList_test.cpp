@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
 
 #include "client/cvn/net/update/DownloadQueue.h"
 #include "client/cvn/net/update/testing/UpdateTestWorld.h"
@@ -76,7 +77,8 @@ TEST_F(PatchListTest, PackageModeListsOutdatedFilesAndMarksDeletedOnes) {
       Record("\\New.txt", "new"),
       launcher,
   });
-  list += std::string(100, 'z');  // a trailing partial record
+  // A trailing partial record: the start of a valid record for a name that is nowhere.
+  list += ListBytes({Record("\\Partial.txt", "p")}).substr(0, 200);
   WriteHost(folder / "update.lst", list);
 
   PatchList::EntryMap got = GetPatchList().Load(u"update.lst", true);
@@ -142,6 +144,7 @@ class PatchFetchTest : public PatchListTest {
     GetPatchList().Configure(base, [this] {
       ++idleCalls;
       if (cancelAfter > 0 && idleCalls == cancelAfter) GetPatchList().Cancel();
+      if (onIdle) onIdle();
       std::this_thread::sleep_for(std::chrono::milliseconds(1));
     });
     GetDownloadQueue().Add(base + "update.lst", nullptr, 0, 0);
@@ -156,6 +159,7 @@ class PatchFetchTest : public PatchListTest {
   EventRecorder events{{u"Download Pulse", u"Show Download", u"Hide Download"}};
   int idleCalls = 0;
   int cancelAfter = 0;
+  std::function<void()> onIdle;
 };
 
 TEST_F(PatchFetchTest, ReadingAnOutdatedFileFetchesAndMergesItFirst) {
@@ -187,10 +191,12 @@ TEST_F(PatchFetchTest, UnlistedOrCurrentFilesFetchNothing) {
   EXPECT_EQ(server.requests().size(), 1u);  // the list only
 }
 
-TEST_F(PatchFetchTest, CancelEndsTheWaitAndKeepsTheEntry) {
+// A cancel ends the wait and keeps the entry; the next read of the file waits again.
+TEST_F(PatchFetchTest, CancelEndsTheWaitAndTheNextReadWaitsAgain) {
+  const std::string path = "/kto2/gamefiles/UI/Default/Login sd.xml";
   Fault broken;
   broken.status = 500;
-  server.setFault("/kto2/gamefiles/UI/Default/Login sd.xml", broken);
+  server.setFault(path, broken);
   cancelAfter = 50;
   Vorn::ByteBuffer out;
   ASSERT_TRUE(Vorn::GetzPak().GetFileAsStream("\\UI\\Default\\Login sd.xml", out));
@@ -198,6 +204,30 @@ TEST_F(PatchFetchTest, CancelEndsTheWaitAndKeepsTheEntry) {
   EXPECT_EQ(idleCalls, 50);
   EXPECT_EQ(GetPatchList().Entries().count(u"\\UI\\Default\\Login sd.xml"), 1u);
   ASSERT_TRUE(WaitUntil([&] { return events.count("Hide Download") == 1; }));
+
+  server.clearFault(path);
+  ASSERT_TRUE(Vorn::GetzPak().GetFileAsStream("\\UI\\Default\\Login sd.xml", out));
+  EXPECT_EQ(std::string(out.begin(), out.end()), "<new/>");
+  EXPECT_GT(idleCalls, 50);
+  EXPECT_EQ(GetPatchList().Entries().count(u"\\UI\\Default\\Login sd.xml"), 0u);
+}
+
+// A fetched patch whose merge fails leaves the file out of date: the read fetches it again
+// until it merges.
+TEST_F(PatchFetchTest, AFetchWhoseMergeFailsIsFetchedAgain) {
+  const std::string path = "/kto2/gamefiles/UI/Default/Login sd.xml";
+  std::string damaged = PatchBytes("\\UI\\Default\\Login sd.xml", std::string(3000, 'n'));
+  damaged[damaged.size() / 2] ^= 0x55;
+  server.setRoute(path, damaged);
+  onIdle = [&] {
+    if (server.requestsFor(path).size() == 2)
+      server.setRoute(path, PatchBytes("\\UI\\Default\\Login sd.xml", "<new/>"));
+  };
+  Vorn::ByteBuffer out;
+  ASSERT_TRUE(Vorn::GetzPak().GetFileAsStream("\\UI\\Default\\Login sd.xml", out));
+  EXPECT_EQ(std::string(out.begin(), out.end()), "<new/>");
+  EXPECT_GE(server.requestsFor(path).size(), 3u);
+  EXPECT_EQ(events.count("Show Download"), 1);
 }
 
 TEST_F(PatchFetchTest, TheQuitMessageEndsTheWaitAndStaysForTheMainLoop) {

@@ -23,13 +23,19 @@ namespace {
 constexpr int kFiles = 100000;
 constexpr size_t kFileSize = 2048;
 
+// The folder tree is made once beside the benchmark program and kept for later runs
+// (making and removing 100,000 files costs minutes on a busy disk); the packages and the
+// tar file go to a temporary folder.
 struct Tree {
   std::filesystem::path host;
   std::filesystem::path files;
   Tree() {
     std::string pattern = (std::filesystem::temp_directory_path() / "cvnbench-mkdata-XXXXXX").string();
     host = ::mkdtemp(pattern.data());
-    files = host / "tree";
+    files = std::filesystem::read_symlink("/proc/self/exe").parent_path() / "mkdata-tree";
+    const std::filesystem::path complete = files.string() + ".complete";
+    if (std::filesystem::exists(complete)) return;
+    std::filesystem::remove_all(files);
     std::string content(kFileSize, '\0');
     uint32_t seed = 11;
     for (int i = 0; i < kFiles; ++i) {
@@ -40,6 +46,8 @@ struct Tree {
       if (!out || std::fwrite(content.data(), 1, content.size(), out) != content.size()) std::abort();
       std::fclose(out);
     }
+    std::FILE* mark = std::fopen(complete.c_str(), "wb");
+    if (mark) std::fclose(mark);
   }
   ~Tree() { std::filesystem::remove_all(host); }
 };

@@ -68,7 +68,8 @@ void ListFrame(benchmark::State& state, int rows) {
   Vorn::SceneNode* screen = FreshScreen();
   Vorn::LoadLayoutText(screen, u"\\b\\Screen.xml", ListLayout("lst"));
   auto* list = dynamic_cast<Vorn::GUIList*>(screen->FindChild(u"lst"));
-  for (int i = 0; i < rows; ++i) list->AddItem(u"Fleet " + IntToWString(i) + u" of the outer rim");
+  // Texts of one length, so both lists show as many glyphs.
+  for (int i = 0; i < rows; ++i) list->AddItem(u"Fleet " + IntToWString(100000 + i) + u" of the outer rim");
   list->Scroll(rows / 2);  // somewhere in the middle
   Vorn::GetEventManager().DispatchQueued();
   Vorn::SceneManager& scene = Vorn::GetSceneManager();

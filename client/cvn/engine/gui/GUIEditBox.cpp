@@ -246,17 +246,29 @@ void GUIEditBox::PasteClipboard() {
 void GUIEditBox::RebuildWidths() {
   advance_.assign(display_.size() + 1, 0);
   xFont& font = xFont::GetInstance();
-  // Advances as the label lays the glyphs out: the cell width less the outline.
+  // Advances as the label lays the glyphs out: the cell width less the outline. The
+  // advances of the first characters are kept for this pass, so a long text asks the
+  // font once per distinct character of that range.
+  int32_t known[128];
+  std::fill(std::begin(known), std::end(known), -1);
+  auto advanceOf = [&font](char16_t c) {
+    const GlyphCell cell = font.GetGlyph(c);
+    return std::max(0, cell.right - cell.left - kGlyphOutline);
+  };
   char16_t last = 0;
   int32_t lastAdvance = 0;
   for (size_t i = 0; i < display_.size(); ++i) {
-    if (i == 0 || display_[i] != last) {
-      const GlyphCell cell = font.GetGlyph(display_[i]);
-      lastAdvance = std::max(0, cell.right - cell.left - kGlyphOutline);
-      last = display_[i];
+    const char16_t c = display_[i];
+    int32_t advance;
+    if (c < 128) {
+      if (known[c] < 0) known[c] = advanceOf(c);
+      advance = known[c];
+    } else {
+      if (c != last) lastAdvance = advanceOf(c), last = c;
+      advance = lastAdvance;
     }
     advance_[i + 1] =
-        int32_t(std::min<int64_t>(int64_t(advance_[i]) + lastAdvance, std::numeric_limits<int32_t>::max()));
+        int32_t(std::min<int64_t>(int64_t(advance_[i]) + advance, std::numeric_limits<int32_t>::max()));
   }
 }
 

@@ -7,11 +7,14 @@
 #include <gtest/gtest.h>
 
 #include "client/cvn/engine/gui/GUILabel.h"
+#include "client/cvn/engine/gui/GUIOptional.h"
 #include "client/cvn/engine/gui/GUIScrollBar.h"
 #include "client/cvn/engine/gui/LayoutLoader.h"
+#include "client/cvn/engine/gui/testing/EngineLoopKit.h"
 #include "client/cvn/engine/gui/testing/GuiTestKit.h"
 #include "client/cvn/engine/package/zPak.h"
 #include "client/cvn/engine/scene/Sprite.h"
+#include "platform/headless/TestDriver.h"
 #include "platform/shell/Shell.h"
 
 namespace Vorn {
@@ -323,6 +326,44 @@ TEST_F(ListTest, AListWithoutAScrollBarStillWorks) {
   list->Scroll(1);
   EXPECT_EQ(list->GetScrollPos(), 0);
   EXPECT_NE(list->Select(3), nullptr);
+}
+
+// ---- a whole run on the main loop ------------------------------------------------------
+
+// A screen with a list, its scroll bar with a step button, and two options: a script
+// clicks them as a player would.
+TEST(WidgetsOnMainLoop, AScriptScrollsTheListSelectsARowAndPicksAnOption) {
+  plat::TestDriver driver;
+  GuiWorld world{640, 480};
+  testing::EngineLoop loop{world};
+  world.AddPicture("\\t\\row.bmp", 16, 0xFF00FF00);
+  world.AddPicture("\\t\\back.bmp", 16, 0xFF000080);
+  world.AddPicture("\\t\\track.bmp", 16, 0xFF808080);
+  world.AddText("\\t\\row.xml", kRowTemplate);
+  std::string layout = kListLayout;
+  layout.replace(layout.find("</UI>"), 5, R"(
+    <Button name="Down" left="300" top="10" align="lefttop"><Image img="\t\track.bmp"/><Visible value="1"/></Button>
+    <Optional name="Fleets" left="300" top="100" align="lefttop"><Image img="\t\track.bmp"/><Visible value="1"/><Party name="Ships"/></Optional>
+    <Optional name="Ships" left="340" top="100" align="lefttop"><Image img="\t\track.bmp"/><Visible value="1"/></Optional>
+  </UI>)");
+  layout.replace(layout.find("<Property horizontal"), 0,
+                 R"(<Events><e event="Down Click" act="Value:1"/></Events>)");
+  ASSERT_TRUE(LoadLayoutText(loop.Ui(), u"\\t\\Screen.xml", layout));
+  GetEventManager().DispatchQueued();
+  auto* list = dynamic_cast<GUIList*>(loop.Ui()->FindChild(u"lst"));
+  ASSERT_NE(list, nullptr);
+  for (int i = 0; i < 6; ++i) list->AddItem(u"Fleet " + IntToWString(i));
+  EventRecorder events{u"lst Change", u"Select Ships"};
+  auto runner = loop.Run(
+      "clicknode Down\nwait sb Value Change 5\n"
+      "clicknode lst row3\nwait lst Change 5\n"
+      "clicknode Ships\nwait Select Ships 5\nquit\n");
+  EXPECT_TRUE(runner->failure().empty()) << runner->failure();
+  EXPECT_EQ(list->GetScrollPos(), 1);
+  EXPECT_FALSE(list->GetItem(0)->IsVisible());
+  EXPECT_EQ(list->GetSelected(), 3);
+  EXPECT_EQ(dynamic_cast<GUIOptional*>(loop.Ui()->FindChild(u"Fleets"))->GetSelectedIndex(), 1);
+  EXPECT_EQ(events.seen, (Names{u"lst Change", u"Select Ships"}));
 }
 
 }  // namespace

@@ -7,21 +7,16 @@
 
 #include <gtest/gtest.h>
 
-#include "client/cvn/engine/core/GameEngine.h"
 #include "client/cvn/engine/gui/GUIButton.h"
 #include "client/cvn/engine/gui/GUIEditBox.h"
 #include "client/cvn/engine/gui/GUILabel.h"
 #include "client/cvn/engine/gui/LayoutLoader.h"
-#include "client/cvn/engine/gui/ScriptVerbs.h"
+#include "client/cvn/engine/gui/testing/EngineLoopKit.h"
 #include "client/cvn/engine/gui/testing/GuiTestKit.h"
-#include "client/cvn/engine/input/Input.h"
-#include "client/cvn/engine/input/InputInstall.h"
 #include "client/cvn/engine/input/Keyboard.h"
 #include "client/cvn/engine/input/Mouse.h"
 #include "client/cvn/engine/package/zPak.h"
-#include "client/cvn/engine/sound/Sound.h"
 #include "platform/headless/TestDriver.h"
-#include "platform/script/ScriptRunner.h"
 #include "platform/win/Window.h"
 
 namespace Vorn {
@@ -184,24 +179,8 @@ TEST_F(CommonDialogTest, ALayoutWithoutAWindowShowsNothingAndRestrictsNothing) {
 class DialogOnMainLoop : public ::testing::Test {
  protected:
   void SetUp() override {
-    testing::ResetEngineProcessState();
-    ResetMouseAccessor();
-    GetEngineSeams() = EngineSeams{};
-    world.Dir().write("LMConfig.dat",
-                      "[UI]\r\nLMMainWnd=100,100,396,385,./LM/LMMainWnd.bmp\r\n"
-                      "LMCloseBtn=356,8,20,20,Close ,./LM/LMCloseBtn.bmp\r\nLMWebCtrl=12,33,371,305\r\n");
-    world.Dir().write("setting.ini", "[Video]\r\nFullScreen=0\r\n[Options]\r\nLanguage=ENG\r\n");
-    world.AddText("\\UI\\Default\\mouse.xml", "<MouseCursor/>");
     AddDialogFiles(world);
-    InstallInputSeams();
-    GetEngineSeams().renderFrame = [] { GetSceneManager().RenderFrame(); };
-    testing::FillEmptySeams(GetEngineSeams());
-    engine = std::make_unique<GameEngine>(u"1.20");
-    ASSERT_TRUE(engine->CreateGameWindow(640, 480, u"Corvane", 134));
-    ASSERT_TRUE(engine->InstallInput());
-    plat::windows().setForeground(engine->Window());
-    ui = world.Root().CreateChild(u"UI");
-    ui->AddLayerKey(254);
+    ui = loop.Ui();
     ASSERT_TRUE(LoadLayoutText(ui, u"\\t\\Screen.xml", R"(<UI>
       <Button name="Behind" left="20" top="20" align="lefttop"><Image img="\t\btn.bmp"/><Visible value="1"/></Button>
     </UI>)"));
@@ -210,28 +189,12 @@ class DialogOnMainLoop : public ::testing::Test {
   void TearDown() override {
     GetEventManager().Post(u"Program Exit", {}, false);
     GetEventManager().DispatchQueued();
-    engine.reset();
-    GetInput().Free();
-    DeleteSound();
-    SetKeyboard(nullptr);
-    ResetMouseAccessor();
-    GetSceneManager().RemoveSprite(u"Mouse");
-    GetEngineSeams() = EngineSeams{};
-    testing::ResetEngineProcessState();
   }
-  std::unique_ptr<plat::ScriptRunner> Run(const std::string& script) {
-    auto runner = std::make_unique<plat::ScriptRunner>(script, "dialog.script");
-    runner->setFailureEndsProgram(false);
-    RegisterEngineScriptVerbs(*runner);
-    runner->attach();
-    plat::windows().clearQueue();
-    engine->Run();
-    return runner;
-  }
+  std::unique_ptr<plat::ScriptRunner> Run(const std::string& script) { return loop.Run(script); }
 
   plat::TestDriver driver;
   GuiWorld world{640, 480};
-  std::unique_ptr<GameEngine> engine;
+  testing::EngineLoop loop{world};
   SceneNode* ui = nullptr;
 };
 

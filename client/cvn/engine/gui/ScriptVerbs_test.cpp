@@ -9,16 +9,10 @@
 #include <fstream>
 #include <sstream>
 
-#include "client/cvn/engine/core/GameEngine.h"
 #include "client/cvn/engine/gui/LayoutLoader.h"
+#include "client/cvn/engine/gui/testing/EngineLoopKit.h"
 #include "client/cvn/engine/gui/testing/GuiTestKit.h"
-#include "client/cvn/engine/input/Input.h"
-#include "client/cvn/engine/input/InputInstall.h"
-#include "client/cvn/engine/input/Keyboard.h"
-#include "client/cvn/engine/input/Mouse.h"
-#include "client/cvn/engine/sound/Sound.h"
 #include "platform/headless/TestDriver.h"
-#include "platform/script/ScriptRunner.h"
 
 namespace Vorn {
 namespace {
@@ -31,56 +25,20 @@ using Names = std::vector<std::u16string>;
 class ScriptedEngine : public ::testing::Test {
  protected:
   void SetUp() override {
-    testing::ResetEngineProcessState();
-    ResetMouseAccessor();
-    GetEngineSeams() = EngineSeams{};
-    world.Dir().write("LMConfig.dat",
-                      "[UI]\r\nLMMainWnd=100,100,396,385,./LM/LMMainWnd.bmp\r\n"
-                      "LMCloseBtn=356,8,20,20,Close ,./LM/LMCloseBtn.bmp\r\nLMWebCtrl=12,33,371,305\r\n");
-    world.Dir().write("setting.ini", "[Video]\r\nFullScreen=0\r\n[Options]\r\nLanguage=ENG\r\n");
-    world.AddText("\\UI\\Default\\mouse.xml", "<MouseCursor/>");
     world.AddPicture("\\t\\b.bmp", 32);
-    InstallInputSeams();
-    GetEngineSeams().renderFrame = [] { GetSceneManager().RenderFrame(); };
-    testing::FillEmptySeams(GetEngineSeams());  // the device and overlay seams
-    engine = std::make_unique<GameEngine>(u"1.20");
-    ASSERT_TRUE(engine->CreateGameWindow(640, 480, u"Corvane", 134));
-    ASSERT_TRUE(engine->InstallInput());
-    plat::windows().setForeground(engine->Window());
-    SceneNode* ui = world.Root().CreateChild(u"UI");
-    ui->AddLayerKey(254);
-    ASSERT_TRUE(LoadLayoutText(ui, u"\\t\\Screen.xml", R"(<UI>
+    ASSERT_TRUE(LoadLayoutText(loop.Ui(), u"\\t\\Screen.xml", R"(<UI>
       <Button name="Ok" left="100" top="60" align="lefttop"><Image img="\t\b.bmp"/><Visible value="1"/></Button>
       <Label name="Cap"><RECT left="10" top="10" right="200" bottom="30"/><Text>Hello "you"</Text></Label>
       <Plane name="Hidden" left="300" top="300" align="lefttop"><Image img="\t\b.bmp"/></Plane>
     </UI>)"));
     GetEventManager().DispatchQueued();
   }
-  void TearDown() override {
-    engine.reset();
-    GetInput().Free();
-    DeleteSound();
-    SetKeyboard(nullptr);
-    ResetMouseAccessor();
-    GetSceneManager().RemoveSprite(u"Mouse");
-    GetEngineSeams() = EngineSeams{};
-    testing::ResetEngineProcessState();
-  }
-  // Runs the script on the main loop until it quits.
-  std::unique_ptr<plat::ScriptRunner> Run(const std::string& script) {
-    auto runner = std::make_unique<plat::ScriptRunner>(script, "test.script");
-    runner->setFailureEndsProgram(false);
-    RegisterEngineScriptVerbs(*runner);
-    runner->attach();
-    plat::windows().clearQueue();  // the quit a previous run left behind
-    engine->Run();
-    return runner;
-  }
+  std::unique_ptr<plat::ScriptRunner> Run(const std::string& script) { return loop.Run(script); }
   std::string Temp(const std::string& name) { return (world.Dir().host() / name).string(); }
 
   plat::TestDriver driver;
   testing::GuiWorld world{640, 480};
-  std::unique_ptr<GameEngine> engine;
+  testing::EngineLoop loop{world};
 };
 
 TEST_F(ScriptedEngine, ClickNodeWaitDumpShotTypeAndQuit) {

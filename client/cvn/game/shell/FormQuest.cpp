@@ -89,6 +89,7 @@ bool FormQuest::IsQuestRead(const std::u16string& name) const {
 void FormQuest::Show() {
   Vorn::SceneNode* root = GetApp()->InterfaceRoot();
   if (!root) return;
+  Hide();  // every show loads the layout anew
   Vorn::LoadLayoutFile(root, GetApp()->Engine().SkinFolder() + u"Quest.xml");
   back_ = root->FindChild(u"QuestBack");
   LayoutNodes nodes(u"Quest.xml");

@@ -207,6 +207,7 @@ TEST_F(FormQuestTest, QuestsReplacedWhileShownAreNeverReadOutOfBounds) {
 TEST_F(FormQuestTest, TheEyeClosesForATenthOfASecondEveryFewSeconds) {
   form.SetQuests({Quest(1, u"A", 1, 1)});
   form.Show();
+  form.Show();  // a show while shown builds the window anew, character and eye too
   Vorn::SceneNode* eye = FindNodeBelow(world.app->InterfaceRoot(), u"QuestCharEye");
   ASSERT_NE(eye, nullptr);
   ASSERT_NE(FindNodeBelow(world.app->InterfaceRoot(), u"QuestChar"), nullptr);

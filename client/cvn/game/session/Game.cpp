@@ -29,7 +29,7 @@
 #include "client/cvn/net/records/RecordMessages.h"
 #include "include/common/CommandCodes.h"
 #include "platform/shell/Shell.h"
-#include "server/engine/Protocol.h"
+#include "server/engine/MessageBlock.h"
 
 namespace {
 

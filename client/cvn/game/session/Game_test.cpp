@@ -29,7 +29,7 @@
 #include "include/common/ProtocolConstants.h"
 #include "platform/core/Clock.h"
 #include "platform/shell/Shell.h"
-#include "server/engine/Protocol.h"
+#include "server/engine/MessageBlock.h"
 #include "tools/mkdata/AnimationFiles.h"
 #include "tools/mkdata/SpriteFiles.h"
 #include "tools/testrecords/RecordBuilders.h"

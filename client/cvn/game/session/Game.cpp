@@ -213,6 +213,8 @@ Game::Game() : channel_(GetApp() ? &GetApp()->Network() : nullptr, [this] { retu
   InitFixedRecord(round_);
   commanders_.SetChannel(&channel_);
   designs_.SetChannel(&channel_);
+  armyOfPlayer_.SetChannel(&channel_);
+  armies_.SetChannel(&channel_);
   ClientApp* app = GetApp();
   if (app && app->Overlay()) app->Overlay()->SetActive(false);
 
@@ -256,8 +258,8 @@ Game::Game() : channel_(GetApp() ? &GetApp()->Network() : nullptr, [this] { retu
     const int32_t y = place->GetY();
     galaxy_.BuildScene(mainWindow_, priority, x, y);
     solarNode_.Build(mainWindow_, priority, x, y, 0);
-    solarNode_.AttachGraph(solar_.Graph());
-    solarNode_.AttachGraph(battle_.Graph());
+    solarNode_.AttachGraph(&solar_);
+    solarNode_.AttachGraph(&battle_);
     arrow_.Build();
     mainWindow_->RemoveChildByName(u"GameWindow");
   }
@@ -589,8 +591,8 @@ void Game::AccrueResearch() {
 void Game::ShowResearchPoints() {
   ClientApp* app = GetApp();
   if (app)
-    SetText(labReserch_,
-            Vorn::GetLanguageTable().GetText(u"RESOURCE_RPOIN") + Vorn::FormatThousands(app->Player().researchPoints));
+    SetText(labReserch_, Vorn::GetLanguageTable().GetText(u"RESOURCE_RPOIN") +
+                             Vorn::FormatThousands(app->Player().researchPoints));
 }
 
 void Game::UpdateGameDate() {
@@ -713,7 +715,7 @@ int Game::OnCommand(uint16_t code, ACE_Message_Block* block) {
     case cmd::kArmies: {
       UnloadForms(false);
       const std::vector<ArmyRecord> armies = ReadArray<ArmyRecord>(b);
-      for (const ArmyRecord& a : armies) armies_[a.id] = a;
+      for (const ArmyRecord& a : armies) armies_.Store(a.id, a);
       joinArmy_.Show(armies);
       return 0;
     }
@@ -772,7 +774,7 @@ int Game::OnCommand(uint16_t code, ACE_Message_Block* block) {
       return 0;
     case cmd::kArmyOfPlayer: {
       int32_t ids[2] = {0, 0};
-      if (ReadOne(ids, b)) armyOfPlayer_[ids[0]] = ids[1];
+      if (ReadOne(ids, b)) armyOfPlayer_.Store(ids[0], ids[1]);
       return 0;
     }
     case cmd::kJoinRequests:
@@ -792,8 +794,8 @@ int Game::OnCommand(uint16_t code, ACE_Message_Block* block) {
 
 void Game::OnNotice(ACE_Message_Block& block) {
   const std::u16string wide = Vorn::AnsiToWide(NarrowPayload(block));
-  const std::u16string text =
-      Vorn::WildcardMatch(wide, u"LNG(*") ? ExpandLngText(wide, false) : Vorn::GetLanguageTable().GetText(wide);
+  const std::u16string text = Vorn::WildcardMatch(wide, u"LNG(*") ? ExpandLngText(wide, false)
+                                                                  : Vorn::GetLanguageTable().GetText(wide);
   ShowNoticeBox(text);
   Vorn::GetHtmlLog().Notice(u"Message:%s", text.c_str());
 }
@@ -900,7 +902,8 @@ void Game::OnCommander(ACE_Message_Block& block) {
   ClientApp* app = GetApp();
   if (app && record.id == app->Player().commanderId) {
     SetText(labMyName_, FieldText(record.name));
-    SetText(labLevel_, Vorn::GetLanguageTable().GetText(u"GAME_LAB_LEVEL") + u" " + Vorn::IntToWString(record.level));
+    SetText(labLevel_,
+            Vorn::GetLanguageTable().GetText(u"GAME_LAB_LEVEL") + u" " + Vorn::IntToWString(record.level));
     if (labMyName_) {
       const int32_t x = labMyName_->GetX() + Width(labMyName_) + 3;
       Place(labLevel_, x, {});
@@ -924,7 +927,8 @@ void Game::OnRound(ACE_Message_Block& block) {
   const int64_t elapsed = Now().sec() - round_.start.seconds;
   if (!tipShown && elapsed > kRoundTipAfter) {
     tipShown = true;
-    AddChatLine(Vorn::GetLanguageTable().GetText(u"GAME_ROUND_TIP") + Vorn::FormatDuration(kRoundEndNotice - elapsed));
+    AddChatLine(Vorn::GetLanguageTable().GetText(u"GAME_ROUND_TIP") +
+                Vorn::FormatDuration(kRoundEndNotice - elapsed));
   }
 }
 
@@ -970,7 +974,7 @@ void Game::OnOwnNation(ACE_Message_Block& block) {
 void Game::OnOwnArmy(ACE_Message_Block& block) {
   ArmyRecord record;
   if (!ReadOne(record, block)) return;
-  armies_[record.id] = record;
+  armies_.Store(record.id, record);
   ClientApp* app = GetApp();
   if (!app || record.id != app->Player().armyId) return;
   ad_.Remove(FieldText(ownArmy_.news));

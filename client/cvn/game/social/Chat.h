@@ -17,6 +17,14 @@ struct ChatMessage {
   int32_t value2 = 0;
 };
 
+// A text of the announcement window, with its text and window colours.
+struct ChatAnnouncement {
+  std::u16string text;
+  int32_t r = 0, g = 0, b = 0;
+  int32_t windowR = 0, windowG = 0, windowB = 0;
+  bool keepLong = false;
+};
+
 // The chat's channel option group: which channel tab is selected.
 class ChatChannelGroup {
  public:
@@ -32,6 +40,12 @@ class Chat {
   static constexpr int32_t kSystemLine = 6;
 
   void AddMessage(const ChatMessage& message) { lines_.push_back(message); }
+  // Shows a text in the announcement window (so far kept in the list of announcements).
+  void ShowAnnouncement(const std::u16string& text, int32_t r, int32_t g, int32_t b, int32_t windowR,
+                        int32_t windowG, int32_t windowB, bool keepLong) {
+    announcements_.push_back({text, r, g, b, windowR, windowG, windowB, keepLong});
+  }
+  const std::vector<ChatAnnouncement>& Announcements() const { return announcements_; }
   ChatChannelGroup* GetChannelGroup() { return &channels_; }
   // Loads the chat window; its layout comes with the chat's own work.
   void Load() { loaded_ = true; }
@@ -42,6 +56,7 @@ class Chat {
 
  private:
   std::vector<ChatMessage> lines_;
+  std::vector<ChatAnnouncement> announcements_;
   ChatChannelGroup channels_;
   bool loaded_ = false;
 };

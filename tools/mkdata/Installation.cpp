@@ -9,6 +9,7 @@
 #include <sstream>
 
 #include "tools/mkdata/AnimationFiles.h"
+#include "tools/mkdata/MapFiles.h"
 #include "tools/mkdata/SpriteFiles.h"
 #include "tools/mkdata/TitleFiles.h"
 
@@ -149,6 +150,7 @@ bool BuildInstallation(const std::string& dataFolder, const std::string& outFold
 std::vector<PackageFile> GeneratedInstallationFiles() {
   std::vector<PackageFile> files = AnimationSamples();
   for (PackageFile& f : TitleAnimations()) files.push_back(std::move(f));
+  for (PackageFile& f : MapAnimations()) files.push_back(std::move(f));
   return files;
 }
 

@@ -42,7 +42,8 @@ bool BuildInstallation(const std::string& dataFolder, const std::string& outFold
                        const std::vector<PackageFile>& extra, std::string& error);
 
 // The package files the tool makes in code rather than reads from data/: the sample
-// animations (the start-up logo among them) and the title screen's animations.
+// animations (the start-up logo among them), the title screen's and the star-system map's
+// animations.
 std::vector<PackageFile> GeneratedInstallationFiles();
 
 }  // namespace mkdata

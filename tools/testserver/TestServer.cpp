@@ -21,6 +21,7 @@
 #include "server/engine/RunLength.h"
 #include "server/engine/Scrambler.h"
 #include "tools/testrecords/RecordBuilders.h"
+#include "tools/testserver/StarMapScenario.h"
 
 namespace cvn::testserver {
 
@@ -121,8 +122,9 @@ void TestServer::Wake() {
 }
 
 const std::vector<std::string>& TestServer::ScenarioNames() {
-  static const std::vector<std::string> names = {"accept",  "echo",    "script", "close", "reset", "login",
-                                                 "session", "newchar", "refuse", "bye",   "drop",  "rst"};
+  static const std::vector<std::string> names = {"accept", "echo",    "script",  "close",  "reset",
+                                                 "login",  "session", "newchar", "refuse", "bye",
+                                                 "drop",   "rst",     "starmap"};
   return names;
 }
 
@@ -371,6 +373,11 @@ void TestServer::AnswerSessionRequest(const Message& m) {
     Send(cmd::kCommander, View(tr::Commander(Int32(m.payload), options_.playerId, u"Officer", now)));
   } else if (m.command == cmd::kRequestDesign) {
     Send(cmd::kDesign, View(tr::Design(Int32(m.payload), u"Design", 1)));
+  } else if (m.command == cmd::kArmyOfPlayer) {
+    const int32_t answer[2] = {Int32(m.payload), starmap::ArmyOfPlayer(Int32(m.payload))};
+    Send(cmd::kArmyOfPlayer, View(answer));
+  } else if (m.command == cmd::kRequestArmy) {
+    Send(cmd::kArmy, View(starmap::Army(Int32(m.payload))));
   }
 }
 
@@ -393,14 +400,18 @@ void TestServer::PlayLoginScenario(const std::string& scenario, const Message& m
   } else if (scenario == "refuse" && login) {
     Send(cmd::kGoodbye, "E2E_REFUSED");
     Close();
-  } else if ((scenario == "session" || scenario == "bye" || scenario == "drop" || scenario == "rst") &&
+  } else if ((scenario == "session" || scenario == "bye" || scenario == "drop" || scenario == "rst" ||
+              scenario == "starmap") &&
              !login) {
     AnswerSessionRequest(m);
-  } else if ((scenario == "session" || scenario == "bye" || scenario == "drop" || scenario == "rst") &&
+  } else if ((scenario == "session" || scenario == "bye" || scenario == "drop" || scenario == "rst" ||
+              scenario == "starmap") &&
              login) {
     SendServerTime();
     Send(cmd::kLoginDone, id);
     SendSessionBringUp();
+    if (scenario == "starmap")
+      starmap::SendSystem(*this, options_.playerId, ::time(nullptr) + options_.clockSkewSeconds);
     const int connection = connections();
     auto end = [scenario, connection](TestServer& server) {
       if (server.connections() != connection) return;  // a later connection is not ended
@@ -413,7 +424,8 @@ void TestServer::PlayLoginScenario(const std::string& scenario, const Message& m
         server.Reset();
       }
     };
-    if (scenario != "session") After(std::chrono::milliseconds(options_.endDelayMs), end);
+    if (scenario != "session" && scenario != "starmap")
+      After(std::chrono::milliseconds(options_.endDelayMs), end);
   }
 }
 

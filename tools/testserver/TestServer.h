@@ -95,6 +95,8 @@ class TestServer {
   //   "bye"      as "session", then after the end delay 12 "E2E_BYE" and a close;
   //   "drop"     as "session", then after the end delay a close without goodbye;
   //   "rst"      as "session", then after the end delay a reset.
+  //   "starmap"  as "session", then a star system with another player's planet is
+  //              entered (StarMapScenario.h); army look-ups (208, 209) are answered.
   // False for an unknown name.
   bool SetScenario(const std::string& name, std::vector<Scripted> script = {});
   static const std::vector<std::string>& ScenarioNames();

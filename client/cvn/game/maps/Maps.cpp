@@ -1,56 +1,7 @@
-// The galaxy map and the planet surface view as far as the game session uses them.
+// The planet surface view as far as the game session uses it.
 #include <algorithm>
 
-#include "client/cvn/engine/scene/SceneNode.h"
-#include "client/cvn/game/maps/Arrow.h"
-#include "client/cvn/game/maps/Galaxy.h"
 #include "client/cvn/game/maps/PlanetTerrain.h"
-
-namespace {
-
-// Moves a map node by (dx, dy), keeping x in [xLow - width, xHigh] and y in
-// [yLow - height, yHigh].
-void ScrollNode(Vorn::SceneNode* node, int32_t dx, int32_t dy, int32_t xLow, int32_t xHigh, int32_t yLow,
-                int32_t yHigh) {
-  if (!node) return;
-  const int32_t w = static_cast<int32_t>(node->GetWidth());
-  const int32_t h = static_cast<int32_t>(node->GetHeight());
-  const int32_t x = std::clamp(node->GetX() + dx, std::min(xLow - w, xHigh), xHigh);
-  const int32_t y = std::clamp(node->GetY() + dy, std::min(yLow - h, yHigh), yHigh);
-  node->SetPositionInt(x, y, 0);
-}
-
-}  // namespace
-
-void Galaxy::BuildScene(Vorn::SceneNode* parent, int32_t priority, int32_t x, int32_t y) {
-  if (root_ || !parent) return;
-  root_ = parent->CreateChild(u"Galaxy Map");
-  if (!root_) return;
-  root_->SetPriority(priority);
-  root_->SetPositionInt(x, y, 0);
-}
-
-bool Galaxy::IsVisible() const {
-  return root_ && root_->IsVisible();
-}
-
-void Galaxy::ScrollMap(int32_t dx, int32_t dy) {
-  ScrollNode(root_, dx, dy, 200, 200, 200, 200);
-}
-
-void Galaxy::Show() {
-  if (root_) root_->SetVisible(true);
-  Enable();
-}
-
-void Galaxy::Hide() {
-  if (root_) root_->SetVisible(false);
-  Disable();
-}
-
-void Galaxy::SetLegendEntry(int32_t index, int32_t cell, const std::u16string& text) {
-  legend_[index] = {cell, text};
-}
 
 void PlanetTerrain::ScrollMap(int32_t dx, int32_t dy) {
   if (!shown_) return;

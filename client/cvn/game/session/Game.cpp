@@ -260,7 +260,8 @@ Game::Game() : channel_(GetApp() ? &GetApp()->Network() : nullptr, [this] { retu
     solarNode_.Build(mainWindow_, priority, x, y, 0);
     solarNode_.AttachGraph(&solar_);
     solarNode_.AttachGraph(&battle_);
-    arrow_.Build();
+    arrow_.Build(ui);
+    galaxy_.SetArrow(&arrow_);
     mainWindow_->RemoveChildByName(u"GameWindow");
   }
 
@@ -508,6 +509,10 @@ void Game::UnloadForms(bool fleetOnly) {
   makeForm_.Hide();
   commander_.Hide();
   system_.Hide();
+}
+
+void Game::ShowFleetMakeButton(bool show) {
+  if (btFleetMake_) btFleetMake_->SetVisible(show);
 }
 
 void Game::ShowCloseButton(bool show, const std::u16string& tip) {

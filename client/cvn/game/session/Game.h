@@ -115,6 +115,8 @@ class Game : public Vorn::CmdDispatch, public Vorn::EventBase, public Vorn::Puls
   void UnloadForms(bool fleetOnly);
   Vorn::SceneNode* GetQuestButton() const { return btQuest_; }
   void ShowCloseButton(bool show, const std::u16string& tip);
+  // Shows or hides the main screen's fleet-making button.
+  void ShowFleetMakeButton(bool show);
   // Queues the text as a notice (command 12) for whoever handles it next.
   void PostNotice(const std::u16string& text);
   // Shows the game calendar for now and, after 90 days of round, the round's end notice.
@@ -168,6 +170,7 @@ class Game : public Vorn::CmdDispatch, public Vorn::EventBase, public Vorn::Puls
   FormArmyRequest& ArmyRequest() { return armyRequest_; }
   FormQuest& Quest() { return quest_; }
   Galaxy& GalaxyMap() { return galaxy_; }
+  Arrow& EdgeArrow() { return arrow_; }
   Solar& SolarMap() { return solar_; }
   Battle& BattleView() { return battle_; }
   Chat& ChatWindow() { return chat_; }
@@ -265,13 +268,13 @@ class Game : public Vorn::CmdDispatch, public Vorn::EventBase, public Vorn::Puls
   bool goodbye_ = false;
   int32_t playerId_ = 0;
   // 14. The views and the exchange rate.
-  Galaxy galaxy_;
+  Galaxy galaxy_{this};
   Solar solar_{this};
   SolarNode solarNode_;
   Battle battle_;
   PlanetTerrain terrain_;
   Chat chat_;
-  Arrow arrow_;
+  Arrow arrow_{galaxy_};
   int32_t exchangeRate_ = 0;
   // 15. Caches.
   records::NetRequestChannel channel_;

@@ -285,7 +285,7 @@ TEST_F(GameTest, EachSessionMessageUpdatesWhatItOwns) {
        },
        [](Game& g) {
          return g.JoinNation().IsVisible() && g.JoinNation().Records().size() == 2 &&
-                g.GalaxyMap().Legend().count(5) && g.GalaxyMap().Legend().at(6).second == u"South";
+                g.GalaxyMap().LegendText(5) == u"North" && g.GalaxyMap().LegendText(6) == u"South";
        }},
       {"97 nation members", cmd::kNationMembers, [] { return Join(std::vector{tr::Member(1, u"A")}); },
        [](Game& g) { return g.Members().IsVisible() && g.Members().Records().size() == 1; }},
@@ -351,7 +351,7 @@ TEST_F(GameTest, PlayerCommanderNationAndArmyRecordsFillTheLabels) {
   EXPECT_EQ(Text(u"labNationName"), u"South");
   EXPECT_EQ(Text(u"labRankName"), u"Captain");
   EXPECT_EQ(game().ChatWindow().Lines().back().text, u"South: Hold");
-  EXPECT_EQ(game().GalaxyMap().Legend().at(3).second, u"Your nation");
+  EXPECT_EQ(game().GalaxyMap().LegendText(3), u"Your nation");
   NationRecord foreign = tr::Nation(3, u"East");
   Deliver(cmd::kOwnNation, Bytes(foreign));
   EXPECT_EQ(Text(u"labNationName"), u"South") << "another nation's record";
@@ -511,7 +511,7 @@ TEST_F(GameTest, DraggingMovesTheGalaxyMapOnlyWhileAButtonIsHeld) {
   send(plat::kMsgRButtonDown, 450, 380);
   send(plat::kMsgMouseMove, 400, 350);
   EXPECT_EQ(map->GetX(), -30);
-  EXPECT_EQ(map->GetY(), 0);
+  EXPECT_EQ(map->GetY(), 10);
   send(plat::kMsgMouseMove, 1400, 350);
   EXPECT_EQ(map->GetX(), 200) << "kept in [200 - width, 200]";
   send(plat::kMsgRButtonUp, 1400, 350);

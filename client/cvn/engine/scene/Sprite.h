@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "client/cvn/engine/core/Pulse.h"
@@ -79,6 +80,14 @@ class Sprite {
   float GetScaleX() const { return scale_.x; }
   float GetScaleY() const { return scale_.y; }
   float GetRotation() const { return rotation_; }
+  float GetSpinSpeed() const { return spinSpeed_; }
+  bool IsZoomPulsing() const { return zoomLow_ != 0; }
+  // The texture offsets the sprite steps through, in order.
+  std::vector<std::pair<int32_t, int32_t>> GetUVSteps() const {
+    std::vector<std::pair<int32_t, int32_t>> steps;
+    for (const UVStep& s : uvSteps_) steps.emplace_back(s.u, s.v);
+    return steps;
+  }
   const plat::gfx::Vec2& GetTranslation() const { return translation_; }
   const plat::gfx::Mat4& GetTextureMatrix() const { return texMatrix_; }
   const plat::gfx::Mat4& GetWorldMatrix() const { return world_; }

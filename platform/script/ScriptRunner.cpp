@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <memory>
 #include <sstream>
 
 #include "platform/core/Process.h"
@@ -75,6 +76,32 @@ ScriptRunner::ScriptRunner(const std::string& text, std::string name) : name_(st
     InputInjector().click(x, y);
     return StepState::kDone;
   });
+  // A drag with the right button, one input a pass so the program sees the button go down
+  // at the start before the pointer moves.
+  registerVerb("drag",
+               [phase = std::make_shared<int>(0)](const ScriptStep& step, bool first, std::string& error) {
+                 std::istringstream in(step.argument);
+                 int x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+                 std::string extra;
+                 if (!(in >> x1 >> y1 >> x2 >> y2) || (in >> extra)) {
+                   error = "expected four whole numbers, X1 Y1 X2 Y2";
+                   return StepState::kFailed;
+                 }
+                 if (first) *phase = 0;
+                 InputInjector input;
+                 switch ((*phase)++) {
+                   case 0:
+                     input.mouseMove(x1, y1);
+                     input.button(Button::Right, true);
+                     return StepState::kPending;
+                   case 1:
+                     input.mouseMove(x2, y2);
+                     return StepState::kPending;
+                   default:
+                     input.button(Button::Right, false);
+                     return StepState::kDone;
+                 }
+               });
   registerVerb("quit", [](const ScriptStep&, bool, std::string&) {
     windows().postQuit(0);
     return StepState::kDone;

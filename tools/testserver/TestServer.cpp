@@ -21,6 +21,7 @@
 #include "server/engine/RunLength.h"
 #include "server/engine/Scrambler.h"
 #include "tools/testrecords/RecordBuilders.h"
+#include "tools/testserver/GalaxyScenario.h"
 #include "tools/testserver/StarMapScenario.h"
 
 namespace cvn::testserver {
@@ -124,7 +125,7 @@ void TestServer::Wake() {
 const std::vector<std::string>& TestServer::ScenarioNames() {
   static const std::vector<std::string> names = {"accept", "echo",    "script",  "close",  "reset",
                                                  "login",  "session", "newchar", "refuse", "bye",
-                                                 "drop",   "rst",     "starmap"};
+                                                 "drop",   "rst",     "starmap", "galaxy"};
   return names;
 }
 
@@ -400,18 +401,21 @@ void TestServer::PlayLoginScenario(const std::string& scenario, const Message& m
   } else if (scenario == "refuse" && login) {
     Send(cmd::kGoodbye, "E2E_REFUSED");
     Close();
+  } else if (scenario == "galaxy" && m.command == cmd::kEnterSystem) {
+    galaxy::AnswerEnter(*this, m, options_.playerId, ::time(nullptr) + options_.clockSkewSeconds);
   } else if ((scenario == "session" || scenario == "bye" || scenario == "drop" || scenario == "rst" ||
-              scenario == "starmap") &&
+              scenario == "starmap" || scenario == "galaxy") &&
              !login) {
     AnswerSessionRequest(m);
   } else if ((scenario == "session" || scenario == "bye" || scenario == "drop" || scenario == "rst" ||
-              scenario == "starmap") &&
+              scenario == "starmap" || scenario == "galaxy") &&
              login) {
     SendServerTime();
     Send(cmd::kLoginDone, id);
     SendSessionBringUp();
     if (scenario == "starmap")
       starmap::SendSystem(*this, options_.playerId, ::time(nullptr) + options_.clockSkewSeconds);
+    if (scenario == "galaxy") galaxy::SendGalaxy(*this);
     const int connection = connections();
     auto end = [scenario, connection](TestServer& server) {
       if (server.connections() != connection) return;  // a later connection is not ended
@@ -424,7 +428,7 @@ void TestServer::PlayLoginScenario(const std::string& scenario, const Message& m
         server.Reset();
       }
     };
-    if (scenario != "session" && scenario != "starmap")
+    if (scenario != "session" && scenario != "starmap" && scenario != "galaxy")
       After(std::chrono::milliseconds(options_.endDelayMs), end);
   }
 }

@@ -97,6 +97,8 @@ class TestServer {
   //   "rst"      as "session", then after the end delay a reset.
   //   "starmap"  as "session", then a star system with another player's planet is
   //              entered (StarMapScenario.h); army look-ups (208, 209) are answered.
+  //   "galaxy"   as "session", then a galaxy of five systems with damaged messages among
+  //              them (GalaxyScenario.h); entering Rigel (127) opens the "starmap" system.
   // False for an unknown name.
   bool SetScenario(const std::string& name, std::vector<Scripted> script = {});
   static const std::vector<std::string>& ScenarioNames();

@@ -422,7 +422,8 @@ void Galaxy::DrawLink(int32_t a, int32_t b) {
   if (!map_ || a < 0 || b < 0 || size_t(a) >= systems_.size() || size_t(b) >= systems_.size()) return;
   const std::u16string pair = Num(a) + u"to" + Num(b);
   const std::u16string lineName = u"NLine" + pair;
-  if (lines_.count(lineName)) return;
+  // Drawn already, from either end.
+  if (lines_.count(lineName) || lines_.count(u"NLine" + Num(b) + u"to" + Num(a))) return;
   const StarSystemRecord& from = systems_[size_t(a)];
   const StarSystemRecord& to = systems_[size_t(b)];
   const float x1 = float(from.x), y1 = float(from.y), x2 = float(to.x), y2 = float(to.y);

@@ -170,6 +170,7 @@ TEST(Galaxy, MarksUpdatesAndLinksStayInsideTheList) {
   // 74: a line even when neither record lists the other, once; outside the list none.
   EXPECT_EQ(w.Deliver(cmd::kGalaxyLink, Bytes(int32_t(3)) + Bytes(int32_t(5))), 0);
   EXPECT_EQ(w.Deliver(cmd::kGalaxyLink, Bytes(int32_t(3)) + Bytes(int32_t(5))), 0);
+  EXPECT_EQ(w.Deliver(cmd::kGalaxyLink, Bytes(int32_t(5)) + Bytes(int32_t(3))), 0);
   EXPECT_EQ(w.Deliver(cmd::kGalaxyLink, Bytes(int32_t(3)) + Bytes(int32_t(10))), 0);
   EXPECT_EQ(w.Deliver(cmd::kGalaxyLink, Bytes(int32_t(-1)) + Bytes(int32_t(3))), 0);
   EXPECT_EQ(w.Deliver(cmd::kGalaxyLink, Bytes(int32_t(3))), 0);

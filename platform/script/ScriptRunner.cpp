@@ -62,19 +62,25 @@ ScriptRunner::ScriptRunner(const std::string& text, std::string name) : name_(st
     steps_.push_back(std::move(step));
   }
 
-  registerVerb("type", [](const ScriptStep& step, bool, std::string&) {
-    InputInjector().type(utf8ToUtf16(step.argument));
-    return StepState::kDone;
-  });
-  registerVerb("click", [](const ScriptStep& step, bool, std::string& error) {
-    int x = 0, y = 0;
-    if (!ReadPoint(step.argument, x, y)) {
-      error = "expected two whole numbers, X and Y";
-      return StepState::kFailed;
-    }
-    InputInjector().click(x, y);
-    return StepState::kDone;
-  });
+  registerVerb(
+      "type",
+      [](const ScriptStep& step, bool, std::string&) {
+        InputInjector().type(utf8ToUtf16(step.argument));
+        return StepState::kDone;
+      },
+      true);
+  registerVerb(
+      "click",
+      [](const ScriptStep& step, bool, std::string& error) {
+        int x = 0, y = 0;
+        if (!ReadPoint(step.argument, x, y)) {
+          error = "expected two whole numbers, X and Y";
+          return StepState::kFailed;
+        }
+        InputInjector().click(x, y);
+        return StepState::kDone;
+      },
+      true);
   registerVerb("quit", [](const ScriptStep&, bool, std::string&) {
     windows().postQuit(0);
     return StepState::kDone;
@@ -96,8 +102,12 @@ std::unique_ptr<ScriptRunner> ScriptRunner::FromEnvironment() {
   return std::make_unique<ScriptRunner>(text.str(), path);
 }
 
-void ScriptRunner::registerVerb(const std::string& verb, ScriptVerb handler) {
+void ScriptRunner::registerVerb(const std::string& verb, ScriptVerb handler, bool postsInput) {
   verbs_[verb] = std::move(handler);
+  if (postsInput)
+    inputVerbs_.insert(verb);
+  else
+    inputVerbs_.erase(verb);
 }
 
 void ScriptRunner::attach() {
@@ -112,6 +122,15 @@ bool ScriptRunner::pass() {
       fail(step, "unknown verb");
       return false;
     }
+    // The events of the last step's input are dispatched in the program's idle work, which
+    // runs after this hook: a step that posts input waits one pass for them, so keys typed
+    // after a click reach the control the click focused. Other steps (a wait for the
+    // click's event) start at once.
+    if (inputTaken_ && inputVerbs_.count(step.verb)) {
+      inputTaken_ = false;
+      return true;
+    }
+    inputTaken_ = false;
     const bool first = !started_;
     started_ = true;
     std::string error;
@@ -124,7 +143,10 @@ bool ScriptRunner::pass() {
     ++next_;
     started_ = false;
     // A step that posted input lets the program take it before the next step runs.
-    if (windows().queued() > 0) return next_ < steps_.size();
+    if (windows().queued() > 0) {
+      inputTaken_ = true;
+      return next_ < steps_.size();
+    }
   }
   return failure_.empty() && next_ < steps_.size();
 }

@@ -35,6 +35,7 @@ struct OverlayNoticeRecord {
 };
 static_assert(sizeof(OverlayNoticeRecord) == 780);
 
+
 #pragma pack(pop)
 
 static_assert(offsetof(RoundRecord, commanderCost) == 16);

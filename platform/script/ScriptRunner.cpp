@@ -6,6 +6,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "platform/core/Clock.h"
 #include "platform/core/Process.h"
 #include "platform/core/Utf.h"
 #include "platform/text/Numbers.h"
@@ -85,6 +86,20 @@ ScriptRunner::ScriptRunner(const std::string& text, std::string name) : name_(st
     windows().postQuit(0);
     return StepState::kDone;
   });
+  // "sleep SECONDS": the program runs on for that long (on the platform's clock).
+  registerVerb("sleep",
+               [until = uint32_t(0)](const ScriptStep& step, bool first, std::string& error) mutable {
+                 if (first) {
+                   char* end = nullptr;
+                   const double seconds = std::strtod(step.argument.c_str(), &end);
+                   if (step.argument.empty() || *end != '\0' || !(seconds >= 0 && seconds <= 3600)) {
+                     error = "expected a number of seconds up to 3600";
+                     return StepState::kFailed;
+                   }
+                   until = clock().millis() + uint32_t(seconds * 1000);
+                 }
+                 return int32_t(clock().millis() - until) >= 0 ? StepState::kDone : StepState::kPending;
+               });
 }
 
 ScriptRunner::~ScriptRunner() = default;

@@ -5,7 +5,7 @@
 //
 // The platform owns the file and the loop and knows the verbs of its own: "type TEXT"
 // (typed keys; characters outside ASCII as an input-method commit), "click X Y" (client
-// coordinates), "quit" (the quit message). A program registers the verbs that need
+// coordinates), "sleep SECONDS" (the program runs on meanwhile), "quit" (the quit message). A program registers the verbs that need
 // what it shows ("wait", "key", "clicknode", "dump", "shot" come from the engine).
 // Blank lines and lines starting with "#" are skipped.
 //

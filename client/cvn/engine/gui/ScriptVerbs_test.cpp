@@ -66,7 +66,7 @@ TEST_F(ScriptedEngine, ClickNodeWaitDumpShotTypeAndQuit) {
 // The click's events are dispatched before the next step types: the keys reach the box the
 // click focused, also when the two steps follow each other at once.
 TEST_F(ScriptedEngine, KeysTypedRightAfterAClickReachTheBoxItFocused) {
-  auto runner = Run("clicknode Name\ntype Nova\nwait WMCHARName 5\nquit\n");
+  auto runner = Run("clicknode Name\ntype Nova\nwait WMCHARName 5\nsleep 0.2\nquit\n");
   EXPECT_TRUE(runner->failure().empty()) << runner->failure();
   auto* box = dynamic_cast<GUIEditBox*>(loop.Ui()->FindChild(u"Name"));
   ASSERT_NE(box, nullptr);
@@ -87,6 +87,8 @@ TEST_F(ScriptedEngine, AFailedStepNamesItsLine) {
       {"key Hyper\n", "test.script line 1: key Hyper: no key of that name"},
       {"click 10\n", "test.script line 1: click 10: expected two whole numbers, X and Y"},
       {"fly away\n", "test.script line 1: fly away: unknown verb"},
+      {"sleep\n", "test.script line 1: sleep: expected a number of seconds up to 3600"},
+      {"sleep 2s\n", "test.script line 1: sleep 2s: expected a number of seconds up to 3600"},
   };
   for (const auto& c : cases) {
     auto runner = Run(c.script);

@@ -453,9 +453,9 @@ TEST_F(GameTest, ButtonsOpenTheirScreensAndAskTheServer) {
   };
   for (const Case& c : cases) {
     Vorn::GetEventManager().Post(c.event, u"", true);
-    EXPECT_TRUE(c.open(game())) << WideToUtf8(c.event);
+    EXPECT_TRUE(c.open(game())) << Vorn::WideToUtf8(c.event);
     Vorn::GetEventManager().Post(u"Esc Key Down", u"", true);
-    EXPECT_FALSE(c.open(game())) << "Esc closes " << WideToUtf8(c.event);
+    EXPECT_FALSE(c.open(game())) << "Esc closes " << Vorn::WideToUtf8(c.event);
   }
   // "BtEx Click" swaps the research lists and does nothing while they are closed.
   Vorn::GetEventManager().Post(u"BtEx Click", u"", true);
@@ -473,7 +473,7 @@ TEST_F(GameTest, ButtonsOpenTheirScreensAndAskTheServer) {
   for (const auto& [event, request] : asks) {
     Vorn::GetEventManager().Post(event, u"", true);
     auto m = server->Expect(request.first);
-    ASSERT_TRUE(m) << WideToUtf8(event);
+    ASSERT_TRUE(m) << Vorn::WideToUtf8(event);
     EXPECT_EQ(m->payload, Int(request.second));
   }
   // The research request opens the research list with the next player record.
@@ -490,7 +490,10 @@ TEST_F(GameTest, ButtonsOpenTheirScreensAndAskTheServer) {
 
 TEST_F(GameTest, DraggingMovesTheGalaxyMapOnlyWhileAButtonIsHeld) {
   StartSession("session");
-  static Vorn::CMouse* mouse = Vorn::GetMouse(new Vorn::CMouse);
+  static Vorn::CMouse* mouse = [] {
+    Vorn::SetMouse(new Vorn::CMouse);
+    return Vorn::GetMouse();
+  }();
   // The window's mouse messages, as the input service hands them on.
   auto send = [](uint32_t message, int32_t x, int32_t y) {
     mouse->OnWindowMessage(0, message, 0, static_cast<intptr_t>((y << 16) | (x & 0xFFFF)));

@@ -48,5 +48,5 @@ class Chat {
 
 inline void Chat::ShowHelp() {
   for (const char16_t* key : {u"CHAT_CHATHELP1", u"CHAT_CHATHELP2"})
-    AddMessage({GetLanguageTable().GetText(key), kSystemLine, 0, 0});
+    AddMessage({Vorn::GetLanguageTable().GetText(key), kSystemLine, 0, 0});
 }

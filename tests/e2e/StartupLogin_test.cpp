@@ -25,7 +25,7 @@ TEST(StartupLogin, UpdaterLogoTitleLoginAndTheGameSessionInOneRun) {
       world.Path("title.txt") +
       "\n"
       "clicknode Login\n"
-      "waitnode LoadingWindow 60\n"
+      "waitnode labMyName 60\n"
       "dump " +
       world.Path("session.txt") +
       "\n"
@@ -35,9 +35,9 @@ TEST(StartupLogin, UpdaterLogoTitleLoginAndTheGameSessionInOneRun) {
   // The updater fetched the list and removed it once read.
   EXPECT_EQ(world.http().requestsFor("/kto2/gamefiles/update.lst").size(), 1u);
   EXPECT_FALSE(world.Exists("update.lst"));
-  // The title screen, then the game session's loading picture.
+  // The title screen, then the game session's main screen.
   EXPECT_TRUE(Has(world.Read("title.txt"), "Start Game")) << world.Read("title.txt");
-  EXPECT_TRUE(Has(world.Read("session.txt"), "LoadingWindow")) << world.Read("session.txt");
+  EXPECT_TRUE(Has(world.Read("session.txt"), "MainWindow")) << world.Read("session.txt");
   const std::string overlay = world.Read("Sidelamp.log");
   EXPECT_TRUE(Has(overlay, "OpenLoginDialog\nLoginCallback 0 tester\n")) << overlay;
 
@@ -134,7 +134,7 @@ TEST(StartupLogin, ANewCommanderIsNamedInTheCreationPanel) {
       "clicknode zeCharName\n"
       "type Nova\n"
       "clicknode Create\n"
-      "waitnode LoadingWindow 30\n"
+      "waitnode labMyName 30\n"
       "quit\n";
   ASSERT_EQ(world.Run({"sls1"}, script), 0) << world.ErrorOutput();
   const auto name = world.server().Expect(cmd::kCreateCharacter, std::chrono::seconds(1));

@@ -41,6 +41,10 @@ bool ReadOption(const std::string& word, PictureSpec& p) {
     p.tile = static_cast<uint32_t>(std::stoul(word));
     return true;
   }
+  if (word.rfind("canvas=", 0) == 0 && Digits(word.substr(7))) {
+    p.canvas = static_cast<uint32_t>(std::stoul(word.substr(7)));
+    return p.canvas > 0 && (p.canvas & (p.canvas - 1)) == 0 && p.canvas <= 4096;
+  }
   if (word.rfind("stars=", 0) == 0 && Digits(word.substr(6))) {
     p.stars = static_cast<uint32_t>(std::stoul(word.substr(6)));
     return true;
@@ -67,9 +71,9 @@ void DrawStars(const PictureSpec& spec, std::vector<uint32_t>& argb) {
     seed = seed * 1664525u + 1013904223u;
     return seed >> 8;
   };
-  auto blend = [&](uint32_t x, uint32_t y, uint32_t level) {
-    if (x < 1 || y < 1 || x + 1 >= spec.width || y + 1 >= spec.height) return;
-    uint32_t& px = argb[size_t{y} * spec.width + x];
+  auto blend = [&](int64_t x, int64_t y, uint32_t level) {
+    if (x < 1 || y < 1 || x + 1 >= int64_t{spec.width} || y + 1 >= int64_t{spec.height}) return;
+    uint32_t& px = argb[size_t(y) * spec.width + size_t(x)];
     uint32_t out = px & 0xFF000000u;
     for (int shift : {0, 8, 16}) {
       const uint32_t c = (px >> shift) & 0xFF;
@@ -109,6 +113,14 @@ ByteBuffer MakeBmp(uint32_t width, uint32_t height, const std::vector<uint32_t>&
   return out;
 }
 
+// The picture's file bytes, by the kind its name's extension names.
+ByteBuffer Encode(const PictureSpec& spec, const std::vector<uint32_t>& argb) {
+  if (EndsWith(spec.name, ".spt")) return MakeSpt(spec.width, spec.height, argb, spec.tile, spec.tile);
+  if (EndsWith(spec.name, ".stx")) return MakeStx(spec.width, spec.height, argb);
+  if (EndsWith(spec.name, ".bmp")) return MakeBmp(spec.width, spec.height, argb);
+  return MakeDds(spec.width, spec.height, argb);
+}
+
 // One channel of the gradient at row y.
 uint32_t Mix(uint32_t a, uint32_t b, int shift, uint32_t y, uint32_t height) {
   const uint32_t ca = (a >> shift) & 0xFF, cb = (b >> shift) & 0xFF;
@@ -138,6 +150,7 @@ bool ParsePictureList(const std::string& text, std::vector<PictureSpec>& out, st
       p.height = static_cast<uint32_t>(std::atoi(w[2].c_str()));
       ok = p.width > 0 && p.height > 0 && p.width <= 4096 && p.height <= 4096 && p.tile > 0 &&
            p.tile <= 1024 && p.stars <= p.width * p.height / 16 &&
+           (p.canvas == 0 || (p.canvas >= p.width && p.canvas >= p.height)) &&
            (EndsWith(p.name, ".dds") || EndsWith(p.name, ".stx") || EndsWith(p.name, ".spt") ||
             EndsWith(p.name, ".bmp"));
     }
@@ -164,10 +177,17 @@ ByteBuffer DrawPicture(const PictureSpec& spec) {
     }
   }
   DrawStars(spec, argb);
-  if (EndsWith(spec.name, ".spt")) return MakeSpt(spec.width, spec.height, argb, spec.tile, spec.tile);
-  if (EndsWith(spec.name, ".stx")) return MakeStx(spec.width, spec.height, argb);
-  if (EndsWith(spec.name, ".bmp")) return MakeBmp(spec.width, spec.height, argb);
-  return MakeDds(spec.width, spec.height, argb);
+  if (spec.canvas > 0) {
+    std::vector<uint32_t> canvas(size_t{spec.canvas} * spec.canvas, 0);
+    for (uint32_t y = 0; y < spec.height; ++y)
+      std::copy_n(argb.begin() + size_t{y} * spec.width, spec.width,
+                  canvas.begin() + size_t{y} * spec.canvas);
+    PictureSpec square = spec;
+    square.width = square.height = spec.canvas;
+    square.canvas = 0;
+    return Encode(square, canvas);
+  }
+  return Encode(spec, argb);
 }
 
 bool InstallationPackageFiles(const std::string& dataFolder, const std::vector<PackageFile>& extra,

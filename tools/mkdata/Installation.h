@@ -28,6 +28,7 @@ struct PictureSpec {
   uint32_t tile = 256;
   enum class Edges { kAll, kTopBottom, kNone } edges = Edges::kAll;
   uint32_t stars = 0;
+  uint32_t canvas = 0;  // >0: the file is canvas x canvas, the picture in its top-left corner
 };
 
 // False with a message naming the line for a line that does not read.

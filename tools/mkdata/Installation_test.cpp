@@ -41,7 +41,8 @@ TEST(Pictures, TheListReadsEachLineAndNamesTheLineThatDoesNot) {
        {"\\a.png 4 4 000000 000000 000000", "a.dds 4 4 000000 000000 000000",
         "\\a.dds 0 4 000000 000000 000000", "\\a.dds 4 4 00000 000000 000000", "\\a.dds 4 4 000000 000000",
         "\\a.dds 4 4 000000 000000 000000 edges=left", "\\a.dds 4 4 000000 000000 000000 stars=x",
-        "\\a.dds 8 8 000000 000000 000000 stars=5"}) {
+        "\\a.dds 8 8 000000 000000 000000 stars=5", "\\a.dds 8 8 000000 000000 000000 canvas=12",
+        "\\a.dds 8 8 000000 000000 000000 canvas=4"}) {
     pictures.clear();
     EXPECT_FALSE(mkdata::ParsePictureList(std::string("\n") + bad, pictures, error)) << bad;
     EXPECT_NE(error.find("line 2"), std::string::npos) << error;
@@ -81,6 +82,20 @@ TEST(Pictures, StarsEdgesAndBitmaps) {
     }
   }
   EXPECT_GE(lit, 15);  // a few stars may fall on one another
+
+  // A picture on a canvas: the file is the canvas, the picture in its top-left corner.
+  mkdata::PictureSpec small{"\\small.dds", 4, 2, 0xFF102030u, 0xFF102030u, 0xFFFFFFFFu, 256};
+  small.canvas = 8;
+  const mkdata::ByteBuffer square = mkdata::DrawPicture(small);
+  ASSERT_EQ(square.size(), 128u + 8 * 8 * 4);
+  auto at = [&](int x, int y) {
+    uint32_t v;
+    std::memcpy(&v, square.data() + 128 + (y * 8 + x) * 4, 4);
+    return v;
+  };
+  EXPECT_EQ(at(3, 1), 0xFFFFFFFFu);  // the picture's frame
+  EXPECT_EQ(at(4, 0), 0u);           // transparent beside it
+  EXPECT_EQ(at(0, 2), 0u);           // and below it
 
   mkdata::PictureSpec bar{"\\bar.bmp", 1, 3, 0xFF102030u, 0xFF102030u, 0xFFFFFFFFu, 256};
   bar.edges = mkdata::PictureSpec::Edges::kTopBottom;

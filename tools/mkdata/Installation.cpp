@@ -36,7 +36,7 @@ bool Digits(const std::string& text) {
 }
 
 // One option word of a picture line.
-bool ReadOption(const std::string& word, PictureSpec& p) {
+bool ReadOption(const std::string& word, PictureRecipe& p) {
   if (Digits(word)) {
     p.tile = static_cast<uint32_t>(std::stoul(word));
     return true;
@@ -49,9 +49,10 @@ bool ReadOption(const std::string& word, PictureSpec& p) {
     p.stars = static_cast<uint32_t>(std::stoul(word.substr(6)));
     return true;
   }
-  const std::pair<const char*, PictureSpec::Edges> edges[] = {{"edges=all", PictureSpec::Edges::kAll},
-                                                              {"edges=tb", PictureSpec::Edges::kTopBottom},
-                                                              {"edges=none", PictureSpec::Edges::kNone}};
+  const std::pair<const char*, PictureRecipe::Edges> edges[] = {
+      {"edges=all", PictureRecipe::Edges::kAll},
+      {"edges=tb", PictureRecipe::Edges::kTopBottom},
+      {"edges=none", PictureRecipe::Edges::kNone}};
   for (const auto& [text, value] : edges) {
     if (word == text) {
       p.edges = value;
@@ -64,16 +65,16 @@ bool ReadOption(const std::string& word, PictureSpec& p) {
 // Scatters the stars of a picture: white points of varied brightness, every eighth a
 // brighter one with a soft cross, inside the frame. A fixed generator seeded by the
 // picture's name makes the same sky on every run.
-void DrawStars(const PictureSpec& spec, std::vector<uint32_t>& argb) {
+void DrawStars(const PictureRecipe& pic, std::vector<uint32_t>& argb) {
   uint32_t seed = 2166136261u;
-  for (unsigned char c : spec.name) seed = (seed ^ c) * 16777619u;
+  for (unsigned char c : pic.name) seed = (seed ^ c) * 16777619u;
   auto next = [&seed] {
     seed = seed * 1664525u + 1013904223u;
     return seed >> 8;
   };
   auto blend = [&](int64_t x, int64_t y, uint32_t level) {
-    if (x < 1 || y < 1 || x + 1 >= int64_t{spec.width} || y + 1 >= int64_t{spec.height}) return;
-    uint32_t& px = argb[size_t(y) * spec.width + size_t(x)];
+    if (x < 1 || y < 1 || x + 1 >= int64_t{pic.width} || y + 1 >= int64_t{pic.height}) return;
+    uint32_t& px = argb[size_t(y) * pic.width + size_t(x)];
     uint32_t out = px & 0xFF000000u;
     for (int shift : {0, 8, 16}) {
       const uint32_t c = (px >> shift) & 0xFF;
@@ -81,8 +82,8 @@ void DrawStars(const PictureSpec& spec, std::vector<uint32_t>& argb) {
     }
     px = out;
   };
-  for (uint32_t i = 0; i < spec.stars; ++i) {
-    const uint32_t x = next() % spec.width, y = next() % spec.height;
+  for (uint32_t i = 0; i < pic.stars; ++i) {
+    const uint32_t x = next() % pic.width, y = next() % pic.height;
     const bool bright = i % 8 == 0;
     const uint32_t level = bright ? 255 : 90 + next() % 130;
     blend(x, y, level);
@@ -114,11 +115,11 @@ ByteBuffer MakeBmp(uint32_t width, uint32_t height, const std::vector<uint32_t>&
 }
 
 // The picture's file bytes, by the kind its name's extension names.
-ByteBuffer Encode(const PictureSpec& spec, const std::vector<uint32_t>& argb) {
-  if (EndsWith(spec.name, ".spt")) return MakeSpt(spec.width, spec.height, argb, spec.tile, spec.tile);
-  if (EndsWith(spec.name, ".stx")) return MakeStx(spec.width, spec.height, argb);
-  if (EndsWith(spec.name, ".bmp")) return MakeBmp(spec.width, spec.height, argb);
-  return MakeDds(spec.width, spec.height, argb);
+ByteBuffer Encode(const PictureRecipe& pic, const std::vector<uint32_t>& argb) {
+  if (EndsWith(pic.name, ".spt")) return MakeSpt(pic.width, pic.height, argb, pic.tile, pic.tile);
+  if (EndsWith(pic.name, ".stx")) return MakeStx(pic.width, pic.height, argb);
+  if (EndsWith(pic.name, ".bmp")) return MakeBmp(pic.width, pic.height, argb);
+  return MakeDds(pic.width, pic.height, argb);
 }
 
 // One channel of the gradient at row y.
@@ -130,7 +131,7 @@ uint32_t Mix(uint32_t a, uint32_t b, int shift, uint32_t y, uint32_t height) {
 
 }  // namespace
 
-bool ParsePictureList(const std::string& text, std::vector<PictureSpec>& out, std::string& error) {
+bool ParsePictureList(const std::string& text, std::vector<PictureRecipe>& out, std::string& error) {
   std::istringstream lines(text);
   int number = 0;
   for (std::string line; std::getline(lines, line);) {
@@ -140,7 +141,7 @@ bool ParsePictureList(const std::string& text, std::vector<PictureSpec>& out, st
     std::vector<std::string> w{std::istream_iterator<std::string>(words),
                                std::istream_iterator<std::string>()};
     if (w.empty()) continue;
-    PictureSpec p;
+    PictureRecipe p;
     bool ok = w.size() >= 6 && w[0].size() > 1 && w[0][0] == '\\';
     ok = ok && ReadColour(w[3], p.top) && ReadColour(w[4], p.bottom) && ReadColour(w[5], p.frame);
     for (size_t i = 6; ok && i < w.size(); ++i) ok = ReadOption(w[i], p);
@@ -163,31 +164,30 @@ bool ParsePictureList(const std::string& text, std::vector<PictureSpec>& out, st
   return true;
 }
 
-ByteBuffer DrawPicture(const PictureSpec& spec) {
-  std::vector<uint32_t> argb(size_t{spec.width} * spec.height);
-  for (uint32_t y = 0; y < spec.height; ++y) {
+ByteBuffer DrawPicture(const PictureRecipe& pic) {
+  std::vector<uint32_t> argb(size_t{pic.width} * pic.height);
+  for (uint32_t y = 0; y < pic.height; ++y) {
     uint32_t row = 0;
-    for (int shift : {0, 8, 16, 24}) row |= Mix(spec.top, spec.bottom, shift, y, spec.height);
-    for (uint32_t x = 0; x < spec.width; ++x) {
-      const bool rowEdge = y == 0 || y + 1 == spec.height;
-      const bool edge = spec.edges == PictureSpec::Edges::kAll
-                            ? rowEdge || x == 0 || x + 1 == spec.width
-                            : spec.edges == PictureSpec::Edges::kTopBottom && rowEdge;
-      argb[size_t{y} * spec.width + x] = edge ? spec.frame : row;
+    for (int shift : {0, 8, 16, 24}) row |= Mix(pic.top, pic.bottom, shift, y, pic.height);
+    for (uint32_t x = 0; x < pic.width; ++x) {
+      const bool rowEdge = y == 0 || y + 1 == pic.height;
+      const bool edge = pic.edges == PictureRecipe::Edges::kAll
+                            ? rowEdge || x == 0 || x + 1 == pic.width
+                            : pic.edges == PictureRecipe::Edges::kTopBottom && rowEdge;
+      argb[size_t{y} * pic.width + x] = edge ? pic.frame : row;
     }
   }
-  DrawStars(spec, argb);
-  if (spec.canvas > 0) {
-    std::vector<uint32_t> canvas(size_t{spec.canvas} * spec.canvas, 0);
-    for (uint32_t y = 0; y < spec.height; ++y)
-      std::copy_n(argb.begin() + size_t{y} * spec.width, spec.width,
-                  canvas.begin() + size_t{y} * spec.canvas);
-    PictureSpec square = spec;
-    square.width = square.height = spec.canvas;
+  DrawStars(pic, argb);
+  if (pic.canvas > 0) {
+    std::vector<uint32_t> canvas(size_t{pic.canvas} * pic.canvas, 0);
+    for (uint32_t y = 0; y < pic.height; ++y)
+      std::copy_n(argb.begin() + size_t{y} * pic.width, pic.width, canvas.begin() + size_t{y} * pic.canvas);
+    PictureRecipe square = pic;
+    square.width = square.height = pic.canvas;
     square.canvas = 0;
     return Encode(square, canvas);
   }
-  return Encode(spec, argb);
+  return Encode(pic, argb);
 }
 
 bool InstallationPackageFiles(const std::string& dataFolder, const std::vector<PackageFile>& extra,
@@ -211,9 +211,9 @@ bool InstallationPackageFiles(const std::string& dataFolder, const std::vector<P
   }
   std::ifstream listFile(data / "pictures.txt", std::ios::binary);
   std::string list((std::istreambuf_iterator<char>(listFile)), std::istreambuf_iterator<char>());
-  std::vector<PictureSpec> pictures;
+  std::vector<PictureRecipe> pictures;
   if (!ParsePictureList(list, pictures, error)) return false;
-  for (const PictureSpec& p : pictures) files.push_back({p.name, DrawPicture(p)});
+  for (const PictureRecipe& p : pictures) files.push_back({p.name, DrawPicture(p)});
   files.insert(files.end(), extra.begin(), extra.end());
 
   std::sort(files.begin(), files.end(),

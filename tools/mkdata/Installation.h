@@ -21,7 +21,7 @@
 
 namespace mkdata {
 
-struct PictureSpec {
+struct PictureRecipe {
   std::string name;
   uint32_t width = 0, height = 0;
   uint32_t top = 0, bottom = 0, frame = 0;  // 0xAARRGGBB
@@ -32,9 +32,9 @@ struct PictureSpec {
 };
 
 // False with a message naming the line for a line that does not read.
-bool ParsePictureList(const std::string& text, std::vector<PictureSpec>& out, std::string& error);
+bool ParsePictureList(const std::string& text, std::vector<PictureRecipe>& out, std::string& error);
 // The picture's file bytes.
-ByteBuffer DrawPicture(const PictureSpec& spec);
+ByteBuffer DrawPicture(const PictureRecipe& pic);
 
 // The files of the package, in name order: those of data/package, the drawn pictures and
 // the extra files. A name given twice is an error.

@@ -17,7 +17,7 @@
 namespace {
 
 TEST(Pictures, TheListReadsEachLineAndNamesTheLineThatDoesNot) {
-  std::vector<mkdata::PictureSpec> pictures;
+  std::vector<mkdata::PictureRecipe> pictures;
   std::string error;
   ASSERT_TRUE(
       mkdata::ParsePictureList("# comment\n\\a\\b.dds 4 2 ff0000 0000ff 80ffffff\n\n"
@@ -35,8 +35,8 @@ TEST(Pictures, TheListReadsEachLineAndNamesTheLineThatDoesNot) {
                                pictures, error))
       << error;
   EXPECT_EQ(pictures[0].stars, 40u);
-  EXPECT_EQ(pictures[0].edges, mkdata::PictureSpec::Edges::kNone);
-  EXPECT_EQ(pictures[1].edges, mkdata::PictureSpec::Edges::kTopBottom);
+  EXPECT_EQ(pictures[0].edges, mkdata::PictureRecipe::Edges::kNone);
+  EXPECT_EQ(pictures[1].edges, mkdata::PictureRecipe::Edges::kTopBottom);
   for (const char* bad :
        {"\\a.png 4 4 000000 000000 000000", "a.dds 4 4 000000 000000 000000",
         "\\a.dds 0 4 000000 000000 000000", "\\a.dds 4 4 00000 000000 000000", "\\a.dds 4 4 000000 000000",
@@ -50,8 +50,8 @@ TEST(Pictures, TheListReadsEachLineAndNamesTheLineThatDoesNot) {
 }
 
 TEST(Pictures, AGradientRunsFromTopToBottomInsideItsFrame) {
-  mkdata::PictureSpec spec{"\\p.dds", 3, 3, 0xFF000000u, 0xFF0000FFu, 0xFFFFFFFFu, 256};
-  mkdata::ByteBuffer dds = mkdata::DrawPicture(spec);
+  mkdata::PictureRecipe pic{"\\p.dds", 3, 3, 0xFF000000u, 0xFF0000FFu, 0xFFFFFFFFu, 256};
+  mkdata::ByteBuffer dds = mkdata::DrawPicture(pic);
   ASSERT_EQ(dds.size(), 128u + 9 * 4);  // DDS header and 3 x 3 A8R8G8B8 pixels
   auto pixel = [&](int x, int y) {
     uint32_t v;
@@ -65,7 +65,7 @@ TEST(Pictures, AGradientRunsFromTopToBottomInsideItsFrame) {
 // Stars lie inside the frame, the same ones on every run; a bar keeps its frame on its top
 // and bottom rows only; a bitmap is stored bottom-up in 24 bits.
 TEST(Pictures, StarsEdgesAndBitmaps) {
-  mkdata::PictureSpec sky{"\\sky.dds", 32, 32, 0xFF000000u, 0xFF000000u, 0xFF0000FFu, 256};
+  mkdata::PictureRecipe sky{"\\sky.dds", 32, 32, 0xFF000000u, 0xFF000000u, 0xFF0000FFu, 256};
   sky.stars = 20;
   const mkdata::ByteBuffer dds = mkdata::DrawPicture(sky);
   EXPECT_EQ(dds, mkdata::DrawPicture(sky));
@@ -84,7 +84,7 @@ TEST(Pictures, StarsEdgesAndBitmaps) {
   EXPECT_GE(lit, 15);  // a few stars may fall on one another
 
   // A picture on a canvas: the file is the canvas, the picture in its top-left corner.
-  mkdata::PictureSpec small{"\\small.dds", 4, 2, 0xFF102030u, 0xFF102030u, 0xFFFFFFFFu, 256};
+  mkdata::PictureRecipe small{"\\small.dds", 4, 2, 0xFF102030u, 0xFF102030u, 0xFFFFFFFFu, 256};
   small.canvas = 8;
   const mkdata::ByteBuffer square = mkdata::DrawPicture(small);
   ASSERT_EQ(square.size(), 128u + 8 * 8 * 4);
@@ -97,8 +97,8 @@ TEST(Pictures, StarsEdgesAndBitmaps) {
   EXPECT_EQ(at(4, 0), 0u);           // transparent beside it
   EXPECT_EQ(at(0, 2), 0u);           // and below it
 
-  mkdata::PictureSpec bar{"\\bar.bmp", 1, 3, 0xFF102030u, 0xFF102030u, 0xFFFFFFFFu, 256};
-  bar.edges = mkdata::PictureSpec::Edges::kTopBottom;
+  mkdata::PictureRecipe bar{"\\bar.bmp", 1, 3, 0xFF102030u, 0xFF102030u, 0xFFFFFFFFu, 256};
+  bar.edges = mkdata::PictureRecipe::Edges::kTopBottom;
   const mkdata::ByteBuffer bmp = mkdata::DrawPicture(bar);
   ASSERT_EQ(bmp.size(), 54u + 3 * 4);  // headers, three rows of one pixel padded to 4 bytes
   EXPECT_EQ(bmp[0], 'B');

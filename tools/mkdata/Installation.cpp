@@ -8,7 +8,10 @@
 #include <set>
 #include <sstream>
 
+#include "platform/canvas/Bitmap.h"
+#include "platform/gfx/ImageLoader.h"
 #include "tools/mkdata/AnimationFiles.h"
+#include "tools/mkdata/GuideFiles.h"
 #include "tools/mkdata/SpriteFiles.h"
 #include "tools/mkdata/TitleFiles.h"
 
@@ -59,7 +62,8 @@ bool ParsePictureList(const std::string& text, std::vector<PictureSpec>& out, st
       if (w.size() == 7) p.tile = static_cast<uint32_t>(std::atoi(w[6].c_str()));
       ok = p.width > 0 && p.height > 0 && p.width <= 4096 && p.height <= 4096 && p.tile > 0 &&
            p.tile <= 1024 &&
-           (EndsWith(p.name, ".dds") || EndsWith(p.name, ".stx") || EndsWith(p.name, ".spt"));
+           (EndsWith(p.name, ".dds") || EndsWith(p.name, ".stx") || EndsWith(p.name, ".spt") ||
+            EndsWith(p.name, ".png") || EndsWith(p.name, ".bmp"));
     }
     if (!ok) {
       error = "pictures.txt line " + std::to_string(number) + ": " + line;
@@ -82,6 +86,15 @@ ByteBuffer DrawPicture(const PictureSpec& spec) {
   }
   if (EndsWith(spec.name, ".spt")) return MakeSpt(spec.width, spec.height, argb, spec.tile, spec.tile);
   if (EndsWith(spec.name, ".stx")) return MakeStx(spec.width, spec.height, argb);
+  if (EndsWith(spec.name, ".png")) {
+    const plat::gfx::Image image{spec.width, spec.height, argb};
+    return plat::gfx::encodePng(image, true);
+  }
+  if (EndsWith(spec.name, ".bmp")) {
+    plat::gfx::Bitmap bitmap(int32_t(spec.width), int32_t(spec.height));
+    bitmap.pixels() = argb;
+    return plat::gfx::writeBmp(bitmap);
+  }
   return MakeDds(spec.width, spec.height, argb);
 }
 
@@ -149,6 +162,7 @@ bool BuildInstallation(const std::string& dataFolder, const std::string& outFold
 std::vector<PackageFile> GeneratedInstallationFiles() {
   std::vector<PackageFile> files = AnimationSamples();
   for (PackageFile& f : TitleAnimations()) files.push_back(std::move(f));
+  for (PackageFile& f : GuideArrows()) files.push_back(std::move(f));
   return files;
 }
 

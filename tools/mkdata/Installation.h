@@ -7,7 +7,8 @@
 //   <package name> <width> <height> <top colour> <bottom colour> <frame colour> [<tile>]
 // Colours are RRGGBB or AARRGGBB in hex; the picture runs from the top colour to the
 // bottom colour with a one-pixel frame. The name's extension picks the file kind:
-// ".dds", ".stx", or ".spt" (tiles of <tile> pixels, 256 when not given).
+// ".dds", ".stx", ".spt" (tiles of <tile> pixels, 256 when not given), ".png" or ".bmp"
+// (24 bits, without alpha).
 #pragma once
 
 #include <cstdint>
@@ -42,7 +43,8 @@ bool BuildInstallation(const std::string& dataFolder, const std::string& outFold
                        const std::vector<PackageFile>& extra, std::string& error);
 
 // The package files the tool makes in code rather than reads from data/: the sample
-// animations (the start-up logo among them) and the title screen's animations.
+// animations (the start-up logo among them), the title screen's animations and the
+// new-player guide's arrows.
 std::vector<PackageFile> GeneratedInstallationFiles();
 
 }  // namespace mkdata

@@ -11,6 +11,7 @@
 
 #include "client/cvn/engine/package/zPak.h"
 #include "platform/fs/PathMap.h"
+#include "platform/gfx/ImageLoader.h"
 
 namespace {
 
@@ -27,7 +28,7 @@ TEST(Pictures, TheListReadsEachLineAndNamesTheLineThatDoesNot) {
   EXPECT_EQ(pictures[0].frame, 0x80FFFFFFu);
   EXPECT_EQ(pictures[1].tile, 128u);
   for (const char* bad :
-       {"\\a.png 4 4 000000 000000 000000", "a.dds 4 4 000000 000000 000000",
+       {"\\a.gif 4 4 000000 000000 000000", "a.dds 4 4 000000 000000 000000",
         "\\a.dds 0 4 000000 000000 000000", "\\a.dds 4 4 00000 000000 000000", "\\a.dds 4 4 000000 000000"}) {
     pictures.clear();
     EXPECT_FALSE(mkdata::ParsePictureList(std::string("\n") + bad, pictures, error)) << bad;
@@ -46,6 +47,23 @@ TEST(Pictures, AGradientRunsFromTopToBottomInsideItsFrame) {
   };
   EXPECT_EQ(pixel(0, 0), 0xFFFFFFFFu);
   EXPECT_EQ(pixel(1, 1), 0xFF00007Fu);  // half way down
+}
+
+// PNG and BMP pictures are the real formats, read as such by the platform's loader.
+TEST(Pictures, PngAndBmpNamesGetFilesOfTheirKind) {
+  const struct {
+    const char* name;
+    plat::gfx::FileType type;
+  } cases[] = {{"\\p.png", plat::gfx::FileType::Png}, {"\\p.bmp", plat::gfx::FileType::Bmp}};
+  for (const auto& c : cases) {
+    mkdata::PictureSpec spec{c.name, 5, 3, 0xFF000000u, 0xFF0000FFu, 0xFFFFFFFFu, 256};
+    const mkdata::ByteBuffer bytes = mkdata::DrawPicture(spec);
+    plat::gfx::ImageInfo info;
+    ASSERT_EQ(plat::gfx::imageInfo(bytes, info), 0) << c.name;
+    EXPECT_EQ(info.fileType, c.type) << c.name;
+    EXPECT_EQ(info.width, 5u) << c.name;
+    EXPECT_EQ(info.height, 3u) << c.name;
+  }
 }
 
 TEST(Installation, TheFolderGetsTheCopiedFilesAndAPackageTheEngineReads) {

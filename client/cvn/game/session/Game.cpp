@@ -8,6 +8,7 @@
 
 #include "client/cvn/engine/gui/GUILabel.h"
 #include "client/cvn/engine/gui/GUIPlane.h"
+#include "client/cvn/engine/gui/GUI_CommonDialog.h"
 #include "client/cvn/engine/gui/LayoutLoader.h"
 #include "client/cvn/engine/input/Mouse.h"
 #include "client/cvn/engine/render/DisplayState.h"
@@ -163,13 +164,11 @@ std::vector<R> ReadArray(ACE_Message_Block& block) {
 }
 
 // Shows a notice in the common dialog ("Common.xml" of the skin), without button texts.
-// The common dialog is not built yet: until it is, the notice reaches the player only
-// through the log line OnNotice writes.
-void ShowNoticeBox(const std::u16string&) {}
-
-// A new title screen after the session ended; it shows the notice posted for it.
-void ReturnToTitleScreen() {
-  new LoginServer;
+void ShowNoticeBox(const std::u16string& text) {
+  ClientApp* app = GetApp();
+  if (!app || !app->InterfaceRoot()) return;
+  Vorn::GUI_CommonDialog::ShowMessageBox(app->InterfaceRoot(), app->Engine().SkinFolder() + u"Common.xml",
+                                         text, u"");
 }
 
 ACE_Time_Value Now() {
@@ -189,6 +188,10 @@ records::ClockOffset AppClockOffset() {
 
 Game* GetGame() {
   return Slot();
+}
+
+void ReturnToTitleScreen() {
+  new LoginServer;
 }
 
 void SendGameMessage(uint16_t code, const void* payload, uint16_t length) {
@@ -1035,11 +1038,8 @@ void Game::OnQuests(ACE_Message_Block& block) {
     if (auto* scp = dynamic_cast<Vorn::ScpSprite*>(icon); scp && on) scp->PlayAction(u"Render");
   };
   blink(true);
-  const std::u16string flags = AccountFile(u"cache.ini");
-  for (const QuestRecord& q : quests) {
-    if (q.state <= 0) continue;
-    if (Vorn::ReadIniString(u"quest", Vorn::IntToWString(q.id), u"0", 2, flags).substr(0, 1) == u"0") return;
-  }
+  for (const QuestRecord& q : quests)
+    if (q.state > 0 && !FormQuest::ReadFlag(q.id)) return;
   blink(false);
 }
 

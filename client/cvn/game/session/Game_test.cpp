@@ -421,7 +421,10 @@ TEST_F(GameTest, ALostConnectionReturnsToTheTitleScreenWithItsNotice) {
   ASSERT_TRUE(PumpUntil([] { return GetGame() == nullptr; }));
   EXPECT_NE(LoginServer::Current(), nullptr) << "a new title screen";
   EXPECT_FALSE(app->InGame());
-  EXPECT_EQ(app->InterfaceRoot()->ChildCount(), 0);
+  // Nothing of the session is left; the title screen's notice may already be up.
+  for (const auto& [name, node] : app->InterfaceRoot()->Children())
+    EXPECT_TRUE(name.rfind(u"CommonDialog", 0) == 0 || name.rfind(u"ACommonDialog_Back", 0) == 0)
+        << Vorn::WideToUtf8(name);
   ASSERT_TRUE(PumpUntil([this] { return log.Has("Login Server Close:The connection was closed."); }));
 }
 

@@ -421,10 +421,9 @@ TEST_F(GameTest, ALostConnectionReturnsToTheTitleScreenWithItsNotice) {
   ASSERT_TRUE(PumpUntil([] { return GetGame() == nullptr; }));
   EXPECT_NE(LoginServer::Current(), nullptr) << "a new title screen";
   EXPECT_FALSE(app->InGame());
-  // Nothing of the session is left; the title screen's notice may already be up.
-  for (const auto& [name, node] : app->InterfaceRoot()->Children())
-    EXPECT_TRUE(name.rfind(u"CommonDialog", 0) == 0 || name.rfind(u"ACommonDialog_Back", 0) == 0)
-        << Vorn::WideToUtf8(name);
+  // The session's windows are gone; only the notice's box stands over the title screen.
+  ASSERT_EQ(app->InterfaceRoot()->ChildCount(), 1);
+  EXPECT_EQ(app->InterfaceRoot()->Children().begin()->first.rfind(u"CommonDialog", 0), 0u);
   ASSERT_TRUE(PumpUntil([this] { return log.Has("Login Server Close:The connection was closed."); }));
 }
 

@@ -9,7 +9,9 @@
 #include <sstream>
 #include <utility>
 
+#include "platform/gfx/ImageLoader.h"
 #include "tools/mkdata/AnimationFiles.h"
+#include "tools/mkdata/GuideFiles.h"
 #include "tools/mkdata/SpriteFiles.h"
 #include "tools/mkdata/TitleFiles.h"
 
@@ -119,6 +121,7 @@ ByteBuffer Encode(const PictureRecipe& pic, const std::vector<uint32_t>& argb) {
   if (EndsWith(pic.name, ".spt")) return MakeSpt(pic.width, pic.height, argb, pic.tile, pic.tile);
   if (EndsWith(pic.name, ".stx")) return MakeStx(pic.width, pic.height, argb);
   if (EndsWith(pic.name, ".bmp")) return MakeBmp(pic.width, pic.height, argb);
+  if (EndsWith(pic.name, ".png")) return plat::gfx::encodePng(plat::gfx::Image{pic.width, pic.height, argb}, true);
   return MakeDds(pic.width, pic.height, argb);
 }
 
@@ -153,6 +156,7 @@ bool ParsePictureList(const std::string& text, std::vector<PictureRecipe>& out, 
            p.tile <= 1024 && p.stars <= p.width * p.height / 16 &&
            (p.canvas == 0 || (p.canvas >= p.width && p.canvas >= p.height)) &&
            (EndsWith(p.name, ".dds") || EndsWith(p.name, ".stx") || EndsWith(p.name, ".spt") ||
+            EndsWith(p.name, ".png") ||
             EndsWith(p.name, ".bmp"));
     }
     if (!ok) {
@@ -304,6 +308,7 @@ bool BuildUpdateSite(const std::string& dataFolder, const std::string& variant, 
 std::vector<PackageFile> GeneratedInstallationFiles() {
   std::vector<PackageFile> files = AnimationSamples();
   for (PackageFile& f : TitleAnimations()) files.push_back(std::move(f));
+  for (PackageFile& f : GuideArrows()) files.push_back(std::move(f));
   return files;
 }
 

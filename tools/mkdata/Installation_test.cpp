@@ -13,6 +13,7 @@
 #include "client/cvn/engine/package/Zip.h"
 #include "client/cvn/engine/package/zPak.h"
 #include "platform/fs/PathMap.h"
+#include "platform/gfx/ImageLoader.h"
 
 namespace {
 
@@ -38,7 +39,7 @@ TEST(Pictures, TheListReadsEachLineAndNamesTheLineThatDoesNot) {
   EXPECT_EQ(pictures[0].edges, mkdata::PictureRecipe::Edges::kNone);
   EXPECT_EQ(pictures[1].edges, mkdata::PictureRecipe::Edges::kTopBottom);
   for (const char* bad :
-       {"\\a.png 4 4 000000 000000 000000", "a.dds 4 4 000000 000000 000000",
+       {"\\a.gif 4 4 000000 000000 000000", "a.dds 4 4 000000 000000 000000",
         "\\a.dds 0 4 000000 000000 000000", "\\a.dds 4 4 00000 000000 000000", "\\a.dds 4 4 000000 000000",
         "\\a.dds 4 4 000000 000000 000000 edges=left", "\\a.dds 4 4 000000 000000 000000 stars=x",
         "\\a.dds 8 8 000000 000000 000000 stars=5", "\\a.dds 8 8 000000 000000 000000 canvas=12",
@@ -144,6 +145,23 @@ TEST(Installation, TheUpdateSiteListsAndServesTheVariantsFiles) {
   EXPECT_FALSE(mkdata::BuildUpdateSite((root / "data").string(), "none", (root / "x").string(), error));
   EXPECT_NE(error.find("no variant none"), std::string::npos) << error;
   fs::remove_all(root);
+}
+
+// PNG and BMP pictures are the real formats, read as such by the platform's loader.
+TEST(Pictures, PngAndBmpNamesGetFilesOfTheirKind) {
+  const struct {
+    const char* name;
+    plat::gfx::FileType type;
+  } cases[] = {{"\\p.png", plat::gfx::FileType::Png}, {"\\p.bmp", plat::gfx::FileType::Bmp}};
+  for (const auto& c : cases) {
+    mkdata::PictureRecipe spec{c.name, 5, 3, 0xFF000000u, 0xFF0000FFu, 0xFFFFFFFFu, 256};
+    const mkdata::ByteBuffer bytes = mkdata::DrawPicture(spec);
+    plat::gfx::ImageInfo info;
+    ASSERT_EQ(plat::gfx::imageInfo(bytes, info), 0) << c.name;
+    EXPECT_EQ(info.fileType, c.type) << c.name;
+    EXPECT_EQ(info.width, 5u) << c.name;
+    EXPECT_EQ(info.height, 3u) << c.name;
+  }
 }
 
 TEST(Installation, TheFolderGetsTheCopiedFilesAndAPackageTheEngineReads) {

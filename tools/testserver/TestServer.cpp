@@ -21,6 +21,7 @@
 #include "server/engine/RunLength.h"
 #include "server/engine/Scrambler.h"
 #include "tools/testrecords/RecordBuilders.h"
+#include "tools/testserver/SystemScenario.h"
 
 namespace cvn::testserver {
 
@@ -121,8 +122,9 @@ void TestServer::Wake() {
 }
 
 const std::vector<std::string>& TestServer::ScenarioNames() {
-  static const std::vector<std::string> names = {"accept",  "echo",    "script", "close", "reset", "login",
-                                                 "session", "newchar", "refuse", "bye",   "drop",  "rst"};
+  static const std::vector<std::string> names = {"accept", "echo",    "script",  "close",  "reset",
+                                                 "login",  "session", "newchar", "refuse", "bye",
+                                                 "drop",   "rst",     "system"};
   return names;
 }
 
@@ -377,6 +379,8 @@ void TestServer::AnswerSessionRequest(const Message& m) {
 void TestServer::PlayLoginScenario(const std::string& scenario, const Message& m) {
   const std::string_view id(reinterpret_cast<const char*>(&options_.playerId), sizeof options_.playerId);
   const bool login = m.command == cmd::kLogin;
+  const bool sessionKind = scenario == "session" || scenario == "bye" || scenario == "drop" ||
+                           scenario == "rst" || scenario == "system";
   if (scenario == "login" && login) {
     SendServerTime();
     Send(cmd::kLoginDone, id);
@@ -393,14 +397,14 @@ void TestServer::PlayLoginScenario(const std::string& scenario, const Message& m
   } else if (scenario == "refuse" && login) {
     Send(cmd::kGoodbye, "E2E_REFUSED");
     Close();
-  } else if ((scenario == "session" || scenario == "bye" || scenario == "drop" || scenario == "rst") &&
-             !login) {
+  } else if (sessionKind && !login) {
     AnswerSessionRequest(m);
-  } else if ((scenario == "session" || scenario == "bye" || scenario == "drop" || scenario == "rst") &&
-             login) {
+    if (scenario == "system") AnswerSystemScenario(*this, m);
+  } else if (sessionKind && login) {
     SendServerTime();
     Send(cmd::kLoginDone, id);
     SendSessionBringUp();
+    if (scenario == "system") StartSystemScenario(*this);
     const int connection = connections();
     auto end = [scenario, connection](TestServer& server) {
       if (server.connections() != connection) return;  // a later connection is not ended
@@ -413,7 +417,8 @@ void TestServer::PlayLoginScenario(const std::string& scenario, const Message& m
         server.Reset();
       }
     };
-    if (scenario != "session") After(std::chrono::milliseconds(options_.endDelayMs), end);
+    if (scenario != "session" && scenario != "system")
+      After(std::chrono::milliseconds(options_.endDelayMs), end);
   }
 }
 

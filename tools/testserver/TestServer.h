@@ -81,6 +81,7 @@ class TestServer {
   const std::string& error() const { return error_; }
   uint16_t port() const { return port_; }
   const std::string& address() const { return options_.bindAddress; }
+  const Options& options() const { return options_; }
 
   // Named scenarios: "accept" (nothing), "echo" (every client message comes back under its
   // command), "script" (the scripted list on connect), "close" and "reset" (the scripted list,
@@ -94,7 +95,9 @@ class TestServer {
   //   "refuse"   the goodbye 12 "E2E_REFUSED", then a close;
   //   "bye"      as "session", then after the end delay 12 "E2E_BYE" and a close;
   //   "drop"     as "session", then after the end delay a close without goodbye;
-  //   "rst"      as "session", then after the end delay a reset.
+  //   "rst"      as "session", then after the end delay a reset;
+  //   "system"   as "session", then the system window's records and answers
+  //              (SystemScenario.h).
   // False for an unknown name.
   bool SetScenario(const std::string& name, std::vector<Scripted> script = {});
   static const std::vector<std::string>& ScenarioNames();

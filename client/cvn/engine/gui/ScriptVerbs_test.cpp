@@ -46,8 +46,9 @@ class ScriptedEngine : public ::testing::Test {
 TEST_F(ScriptedEngine, ClickNodeWaitDumpShotTypeAndQuit) {
   EventRecorder events{u"WMCHAR", u"Enter Key Down"};
   const std::string dump = Temp("scene.txt"), shot = Temp("frame.png");
-  auto runner = Run("# a comment\n\nwaitnode Ok 1\nclicknode Ok\nwait Ok Click 5\ndump " + dump + "\nshot " +
-                    shot + "\ntype a!\nkey Enter\nwait Enter Key Down\nquit\n");
+  // "O*" finds "Ok" by wildcard.
+  auto runner = Run("# a comment\n\nwaitnode Ok 1\nwaitgone Hidden 1\nclicknode O*\nwait Ok Click 5\ndump " +
+                    dump + "\nshot " + shot + "\ntype a!\nkey Enter\nwait Enter Key Down\nquit\n");
   EXPECT_TRUE(runner->failure().empty()) << runner->failure();
   EXPECT_TRUE(runner->finished());
   EXPECT_EQ(events.seen, (Names{u"WMCHAR|a", u"WMCHAR|!", u"Enter Key Down"}));
@@ -83,6 +84,9 @@ TEST_F(ScriptedEngine, AFailedStepNamesItsLine) {
       {"waitnode Hidden 0.2\n",
        "test.script line 1: waitnode Hidden 0.2: no shown scene node of that name within"},
       {"\nclicknode Hidden\n", "test.script line 2: clicknode Hidden: no shown scene node of that name"},
+      {"clicknode Hid*\n", "test.script line 1: clicknode Hid*: no shown scene node of that name"},
+      {"waitgone Ok 0.2\n",
+       "test.script line 1: waitgone Ok 0.2: a scene node of that name is still shown within"},
       {"clicknode Nobody\n", "test.script line 1: clicknode Nobody: no shown scene node of that name"},
       {"key Hyper\n", "test.script line 1: key Hyper: no key of that name"},
       {"click 10\n", "test.script line 1: click 10: expected two whole numbers, X and Y"},

@@ -1,5 +1,6 @@
-// The battle view: so far its drawing, its shown state, the time scale of replays and the
-// end of a battle. Battles and replays are drawn with the battle view's own work.
+// The battle view: so far its drawing, its shown state, the time scale of replays, the end
+// of a battle and the start of a replay (its file read, its battle start checked and the
+// server told). Battles and replay rounds are drawn with the battle view's own work.
 #pragma once
 
 #include <cstdint>
@@ -13,8 +14,12 @@ class Battle : public Vorn::EventBase, public ScreenState {
  public:
   // Ends the battle view; a live battle's end (chat line, music) comes with battles.
   void Leave(bool live);
-  // Plays a replay file; not there yet: logs the refusal and returns false.
+  // Plays a replay file (a path under the program folder, "\Replays\" + name): reads it
+  // whole, checks its battle start and sends command 128 with 0. False, with a red log
+  // line, for a file that cannot be read or whose start does not read.
   bool PlayReplay(const std::u16string& path);
+  // The replay started last, or empty.
+  const std::u16string& ReplayPath() const { return replayPath_; }
   void Show() { SetShown(battleId_ != 0); }
   void Hide() { SetShown(false); }
   // Replay controls: 20 seconds ahead at speed 1, one step faster, pause or resume.
@@ -29,5 +34,6 @@ class Battle : public Vorn::EventBase, public ScreenState {
  private:
   SolarGraph graph_;
   int32_t battleId_ = 0;
+  std::u16string replayPath_;
   bool paused_ = false;
 };

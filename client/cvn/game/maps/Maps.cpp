@@ -2,12 +2,16 @@
 #include <algorithm>
 
 #include "client/cvn/engine/scene/SceneNode.h"
+#include "client/cvn/engine/util/StringUtil.h"
 #include "client/cvn/game/maps/Arrow.h"
 #include "client/cvn/game/maps/Galaxy.h"
 #include "client/cvn/game/maps/PlanetTerrain.h"
 #include "client/cvn/game/maps/Solar.h"
 #include "client/cvn/game/maps/SolarGraph.h"
 #include "client/cvn/game/maps/SolarNode.h"
+#include "client/cvn/game/shell/ClientApp.h"
+#include "include/common/CommandCodes.h"
+#include "include/common/Protocol.h"
 
 namespace {
 
@@ -60,6 +64,20 @@ void SolarNode::Unload() {
   root_ = nullptr;
 }
 
+Galaxy::Galaxy() {
+  RegisterCommand(cmd::kGalaxy);
+}
+
+int Galaxy::OnCommand(uint16_t code, ACE_Message_Block* block) {
+  if (code != cmd::kGalaxy || !block) return -1;
+  // A remainder shorter than a record is ignored.
+  systems_.assign(block->length() / sizeof(StarSystemRecord), StarSystemRecord{});
+  for (StarSystemRecord& system : systems_) ReadFixedRecord(system, *block);
+  ClientApp* app = GetApp();
+  if (app && app->Player().researchIncome == 0) guide_.Enable();
+  return 0;
+}
+
 void Galaxy::BuildScene(Vorn::SceneNode* parent, int32_t priority, int32_t x, int32_t y) {
   if (root_ || !parent) return;
   root_ = parent->CreateChild(u"Galaxy Map");
@@ -88,6 +106,53 @@ void Galaxy::Hide() {
 
 void Galaxy::SetLegendEntry(int32_t index, int32_t cell, const std::u16string& text) {
   legend_[index] = {cell, text};
+}
+
+Solar::Solar(Game* game) : game_(game) {
+  for (uint16_t code : {cmd::kSystemEnter, cmd::kPlanetMenu, cmd::kPlanet}) RegisterCommand(code);
+}
+
+int Solar::OnCommand(uint16_t code, ACE_Message_Block* block) {
+  if (!block) return -1;
+  Vorn::EventManager& events = Vorn::GetEventManager();
+  switch (code) {
+    case cmd::kSystemEnter: {
+      StarSystemRecord system;
+      InitFixedRecord(system);
+      // A short body is reported by the reader and the message dropped.
+      if (block->length() < sizeof system) {
+        ReadFixedRecord(system, *block);
+        return 0;
+      }
+      ClearSystem();
+      ReadFixedRecord(system, *block);
+      system_ = system;
+      return 0;
+    }
+    case cmd::kPlanet: {
+      // The length is checked here: a short record is refused.
+      if (block->length() < sizeof(PlanetRecord)) return -1;
+      PlanetRecord planet;
+      ReadFixedRecord(planet, *block);
+      planets_.push_back(planet);
+      return 0;
+    }
+    case cmd::kPlanetMenu: {
+      uint8_t result = 0;
+      ReadFixedRecord(result, *block);  // an empty body is reported and reads as 0
+      if (result != 1) {
+        events.Post(u"Map_Galaxy Click", u"", false);
+        return 0;
+      }
+      events.Post(u"Map_Solar Click", u"", false);
+      events.Post(u"SolarEnter", Vorn::IntToWString(system_.index), false);
+      entered_ = true;
+      Enable();
+      return 0;
+    }
+    default:
+      return -1;
+  }
 }
 
 void Solar::Show() {

@@ -172,12 +172,6 @@ void ShowNoticeBox(const std::u16string& text) {
                                          text, u"");
 }
 
-// A new title screen after the session ended (it makes its login conversation, which
-// shows the notice posted for it).
-void ReturnToTitleScreen() {
-  new frmLogin;
-}
-
 ACE_Time_Value Now() {
   return ACE_OS::gettimeofday();
 }
@@ -195,6 +189,12 @@ records::ClockOffset AppClockOffset() {
 
 Game* GetGame() {
   return Slot();
+}
+
+// A new title screen after the session ended (it makes its login conversation, which
+// shows the notice posted for it).
+void ReturnToTitleScreen() {
+  new frmLogin;
 }
 
 void SendGameMessage(uint16_t code, const void* payload, uint16_t length) {
@@ -1041,11 +1041,8 @@ void Game::OnQuests(ACE_Message_Block& block) {
     if (auto* scp = dynamic_cast<Vorn::ScpSprite*>(icon); scp && on) scp->PlayAction(u"Render");
   };
   blink(true);
-  const std::u16string flags = AccountFile(u"cache.ini");
-  for (const QuestRecord& q : quests) {
-    if (q.state <= 0) continue;
-    if (Vorn::ReadIniString(u"quest", Vorn::IntToWString(q.id), u"0", 2, flags).substr(0, 1) == u"0") return;
-  }
+  for (const QuestRecord& q : quests)
+    if (q.state > 0 && !FormQuest::ReadFlag(q.id)) return;
   blink(false);
 }
 

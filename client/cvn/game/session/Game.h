@@ -289,3 +289,5 @@ class Game : public Vorn::CmdDispatch, public Vorn::EventBase, public Vorn::Puls
 
 // The current session, or null.
 Game* GetGame();
+// A new title screen after the session ended; it shows the notice posted for it.
+void ReturnToTitleScreen();

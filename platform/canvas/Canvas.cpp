@@ -122,6 +122,40 @@ void Canvas::blit(const Bitmap& src, const Rect& srcRect, Point dst) {
   }
 }
 
+void Canvas::blitKeyed(const Bitmap& src, const Rect& srcRect, Point dst, Colour key) {
+  const Rect s = intersect(srcRect, src.bounds());
+  if (isEmpty(s)) return;
+  const Rect landing = toBitmap(Rect{dst.x + (s.left - srcRect.left), dst.y + (s.top - srcRect.top),
+                                     dst.x + (s.left - srcRect.left) + widthOf(s),
+                                     dst.y + (s.top - srcRect.top) + heightOf(s)});
+  const Rect b = intersect(landing, clip_);
+  if (isEmpty(b)) return;
+  const uint32_t keyPixel = toPixel(key);
+  for (int32_t y = b.top; y < b.bottom; ++y) {
+    const uint32_t* from = src.row(s.top + (y - landing.top)) + s.left + (b.left - landing.left);
+    uint32_t* to = target_->row(y) + b.left;
+    for (int32_t x = 0; x < widthOf(b); ++x)
+      if ((from[x] & 0xFFFFFF) != keyPixel) to[x] = from[x];
+  }
+}
+
+void Canvas::xorFrame(const Rect& r) {
+  if (isEmpty(r)) return;
+  const Rect box = toBitmap(r);
+  auto invert = [&](int32_t x, int32_t y) {
+    if (contains(clip_, x, y)) target_->row(y)[x] ^= 0xFFFFFF;
+  };
+  // Each pixel of the outline once, corners included.
+  for (int32_t x = box.left; x < box.right; ++x) {
+    invert(x, box.top);
+    if (box.bottom - 1 > box.top) invert(x, box.bottom - 1);
+  }
+  for (int32_t y = box.top + 1; y < box.bottom - 1; ++y) {
+    invert(box.left, y);
+    if (box.right - 1 > box.left) invert(box.right - 1, y);
+  }
+}
+
 void Canvas::stretch(const Bitmap& src, const Rect& srcRect, const Rect& dst) {
   const Rect s = intersect(srcRect, src.bounds());
   if (isEmpty(s) || isEmpty(dst)) return;

@@ -5,7 +5,8 @@
 //
 // The platform owns the file and the loop and knows the verbs of its own: "type TEXT"
 // (typed keys; characters outside ASCII as an input-method commit), "click X Y" (client
-// coordinates), "quit" (the quit message). A program registers the verbs that need
+// coordinates), "webpage ADDRESS [SECONDS]" (waits until a page engine was sent to the
+// address), "quit" (the quit message). A program registers the verbs that need
 // what it shows ("wait", "key", "clicknode", "dump", "shot" come from the engine).
 // Blank lines and lines starting with "#" are skipped.
 //

@@ -43,8 +43,8 @@ World::World(const std::string& scenario) {
   root_ = ::mkdtemp(templ.data());
   folder_ = root_ / "prog";
 
-  if (!mkdata::BuildInstallation(CVN_DATA_DIR, folder_.string(), mkdata::GeneratedInstallationFiles(),
-                                 error_))
+  if (!mkdata::BuildInstallation(CVN_DATA_DIR, folder_.string(), mkdata::GeneratedInstallationFiles(), error_,
+                                 PNWEBCTRL_FILE))
     return;
   std::error_code ec;
   fs::copy_file(CVN_PROGRAM_FILE, folder_ / "cvn", ec);

@@ -18,8 +18,10 @@ int Usage() {
                "                                             (package-name like \\UI\\Default\\x.xml)\n"
                "  cvn-mkdata samples <folder>                  writes the sample animations, scripted\n"
                "                                             sprites and particle effects into <folder>\n"
-               "  cvn-mkdata install <data> <folder>          a program folder from the installation data\n"
-               "                                             (data/ of the repository): files, package\n");
+               "  cvn-mkdata install <data> <folder> [<lib>]  a program folder from the installation data\n"
+               "                                             (data/ of the repository): files, package,\n"
+               "                                             the service panel's skins and, when given,\n"
+               "                                             its copy of the web-control library <lib>\n");
   return 2;
 }
 
@@ -49,9 +51,11 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "cvn-mkdata: cannot write the samples into %s\n", argv[2]);
     return 1;
   }
-  if (cmd == "install" && argc == 4) {
+  if (cmd == "install" && (argc == 4 || argc == 5)) {
     std::string error;
-    if (mkdata::BuildInstallation(argv[2], argv[3], mkdata::GeneratedInstallationFiles(), error)) return 0;
+    if (mkdata::BuildInstallation(argv[2], argv[3], mkdata::GeneratedInstallationFiles(), error,
+                                  argc == 5 ? argv[4] : std::string()))
+      return 0;
     std::fprintf(stderr, "cvn-mkdata: %s\n", error.c_str());
     return 1;
   }

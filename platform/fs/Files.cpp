@@ -265,6 +265,25 @@ bool rename(std::u16string_view from, std::u16string_view to) {
   return false;
 }
 
+bool replace(std::u16string_view from, std::u16string_view to) {
+  auto hf = host(from);
+  auto ht = host(to);
+  if (!hf || !ht || injected(Op::Rename, true)) return false;
+  struct stat st;
+  if (::stat(ht->c_str(), &st) == 0 && (S_ISDIR(st.st_mode) || (st.st_mode & S_IWUSR) == 0)) {
+    errno = EACCES;
+    return false;
+  }
+  if (::rename(hf->c_str(), ht->c_str()) != 0) return false;
+  // The new directory entry reaches the disk too, so a power cut keeps one of the files.
+  int dir = ::open(std::filesystem::path(*ht).parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dir >= 0) {
+    ::fsync(dir);
+    ::close(dir);
+  }
+  return true;
+}
+
 bool copy(std::u16string_view from, std::u16string_view to, bool failIfExists) {
   auto hf = host(from);
   auto ht = host(to);

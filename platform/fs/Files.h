@@ -39,6 +39,10 @@ bool makeFolder(std::u16string_view path);    // one level; false when it exists
 bool removeFolder(std::u16string_view path);  // empty folders only
 bool remove(std::u16string_view path);        // files only; see above
 bool rename(std::u16string_view from, std::u16string_view to);
+// Puts `from` in the place of `to` in one step, replacing a file of that name (readers see
+// the old or the new file, never a mix), and makes the change durable. A folder or a
+// read-only file is not replaced. Counted and failed as Op::Rename.
+bool replace(std::u16string_view from, std::u16string_view to);
 bool copy(std::u16string_view from, std::u16string_view to, bool failIfExists);
 
 enum class ListKind { All, FilesOnly, FoldersOnly };

@@ -274,6 +274,32 @@ TEST_F(FilesTest, RemoveRefusesReadOnlyFilesFoldersAndRunningPrograms) {
   EXPECT_FALSE(files::exists(u""));
 }
 
+TEST_F(FilesTest, ReplacePutsTheFileInThePlaceOfAnotherButNotOfAFolderOrAReadOnlyFile) {
+  put("new.tmp", "NEW");
+  put("Old.dat", "OLD");
+  EXPECT_TRUE(files::replace(win(u"new.tmp"), win(u"old.dat")));  // found whatever its case
+  EXPECT_EQ(get("Old.dat"), "NEW");
+  EXPECT_FALSE(files::exists(win(u"new.tmp")));
+  put("new.tmp", "N2");
+  EXPECT_TRUE(files::replace(win(u"new.tmp"), win(u"fresh.dat")));  // no file there yet
+  EXPECT_EQ(get("fresh.dat"), "N2");
+
+  put("new.tmp", "N3");
+  ASSERT_TRUE(files::makeFolder(win(u"dir")));
+  EXPECT_FALSE(files::replace(win(u"new.tmp"), win(u"dir")));
+  ASSERT_TRUE(files::setReadOnly(win(u"fresh.dat"), true));
+  EXPECT_FALSE(files::replace(win(u"new.tmp"), win(u"fresh.dat")));
+  EXPECT_EQ(get("fresh.dat"), "N2");
+  ASSERT_TRUE(files::setReadOnly(win(u"fresh.dat"), false));
+
+  files::FaultScope faults;
+  files::failNth(files::Op::Rename, 1);
+  EXPECT_FALSE(files::replace(win(u"new.tmp"), win(u"fresh.dat")));
+  EXPECT_EQ(get("fresh.dat"), "N2");
+  EXPECT_TRUE(files::replace(win(u"new.tmp"), win(u"fresh.dat")));
+  EXPECT_EQ(get("fresh.dat"), "N3");
+}
+
 TEST_F(FilesTest, RenameNeverReplacesAnExistingFile) {
   put("a.txt", "A");
   put("b.txt", "B");

@@ -97,6 +97,9 @@ Xvfb::~Xvfb() {
 void Xvfb::useForThisProcess() const {
   ::setenv("DISPLAY", display_.c_str(), 1);
   ::unsetenv("WAYLAND_DISPLAY");
+  // A virtual display comes without a sound card: SDL's silent driver keeps the sound
+  // device's error box (a modal dialog nobody answers) out of display tests.
+  ::setenv("SDL_AUDIODRIVER", "dummy", 1);
 }
 
 int Xvfb::run(const std::vector<std::string>& argv, std::string* out) const {

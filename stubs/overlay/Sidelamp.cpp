@@ -170,8 +170,10 @@ int32_t OpenLoginDialog(ovk::LoginCallback callback, void* userData, int32_t) {
   return 0;
 }
 
-int32_t Notify(int32_t a, int32_t b) {
-  Log("Notify %d %d", a, b);
+int32_t Notify(const void* notice, int32_t b) {
+  int32_t size = 0;
+  if (notice) std::memcpy(&size, notice, sizeof size);
+  Log("Notify %d %d", size, b);
   return 0;
 }
 void UserLeft() {

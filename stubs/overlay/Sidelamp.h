@@ -55,7 +55,8 @@ struct UserTableA {
   void* reserved0[5];
   int32_t (*OpenLoginDialog)(LoginCallback callback, void* userData, int32_t zero);  // 5
   void* reserved6;
-  int32_t (*Notify)(int32_t a, int32_t b);  // 7
+  // A notice block: its first int32 is its size, pointers to its texts follow.
+  int32_t (*Notify)(const void* notice, int32_t b);  // 7
   void* reserved8;
 };
 static_assert(sizeof(UserTableA) == 9 * sizeof(void*));

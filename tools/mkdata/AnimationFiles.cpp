@@ -235,6 +235,14 @@ std::vector<PackageFile> AnimationSamples() {
                })});
   f.push_back(
       {"\\UI\\Default\\Img\\quest.scp", Text(MakeScp({{"quest.stx"}}, {{"Render", 0, 1, 0, 0.5, ""}}))});
+  // The mail icon of the main screen: a pale envelope that blinks while mail is unread.
+  f.push_back({"\\UI\\Default\\Img\\mail.stx", Picture(32, [](float x, float y) {
+                 const bool body = x > 3 && x < 29 && y > 8 && y < 25;
+                 const bool flap = std::fabs(y - 8 - (x < 16 ? x - 3 : 29 - x) * 0.6f) < 1.2f;
+                 return body ? (flap ? 0xFF806040u : 0xFFF0E8D0u) : kMagenta;
+               })});
+  f.push_back(
+      {"\\UI\\Default\\Img\\mail.scp", Text(MakeScp({{"mail.stx"}}, {{"Render", 0, 1, 0, 0.5, ""}}))});
   // The target mark: a ring that turns and pulses, and a dot that blinks on "Lock".
   f.push_back({"\\Pic\\effect\\ring.stx", Picture(64, [](float x, float y) {
                  const float d = FromCentre(x, y, 64);

@@ -99,8 +99,9 @@ std::string MakePar(const std::vector<std::string>& emitterFiles,
 // A small set of animation files for tests and the installation, by package name: the
 // start-up logo "\Pic\splash\logo.scp" (fades in for 0.1 s, stays 0.1 s, fades out for 0.1 s,
 // then posts "Logo OK"), the quest icon "\UI\Default\Img\quest.scp" (blinks while
-// "Render" plays), the target mark "\Pic\effect\target.xac" (animations "Render" and
-// "Lock") and the particle effect "\Pic\effect\sparks.par", each with its pictures.
+// "Render" plays), the mail icon "\UI\Default\Img\mail.scp" (the same), the target mark
+// "\Pic\effect\target.xac" (animations "Render" and "Lock") and the particle effect "\Pic\effect\sparks.par",
+// each with its pictures.
 std::vector<PackageFile> AnimationSamples();
 
 // Writes AnimationSamples under a host folder (package names become relative paths).

@@ -20,6 +20,7 @@
 #include "include/common/ProtocolConstants.h"
 #include "server/engine/RunLength.h"
 #include "server/engine/Scrambler.h"
+#include "tools/testrecords/RecordBuilders.h"
 
 namespace cvn::testserver {
 
@@ -314,6 +315,65 @@ void TestServer::SendServerTime() {
   Send(cmd::kServerTime, std::string_view(reinterpret_cast<const char*>(&now), sizeof now));
 }
 
+namespace {
+
+template <typename R>
+std::string_view View(const R& r) {
+  return std::string_view(reinterpret_cast<const char*>(&r), sizeof r);
+}
+
+template <typename R>
+std::string Join(const std::vector<R>& rs) {
+  return std::string(reinterpret_cast<const char*>(rs.data()), rs.size() * sizeof(R));
+}
+
+int32_t Int32(const std::string& payload) {
+  int32_t v = 0;
+  if (payload.size() >= 4) std::memcpy(&v, payload.data(), 4);
+  return v;
+}
+
+}  // namespace
+
+void TestServer::SendSessionBringUp() {
+  namespace tr = testrecords;
+  const int64_t now = ::time(nullptr) + options_.clockSkewSeconds;
+  constexpr int32_t kCommanderId = 7;
+  Send(cmd::kPlayerRecord, View(tr::Player(options_.playerId, kCommanderId, now)));
+  Send(cmd::kCommander, View(tr::Commander(kCommanderId, options_.playerId, u"Tester", now)));
+  const int32_t limit = 3;
+  Send(cmd::kPlayerValue, View(limit));
+  Send(cmd::kTechTable, Join(std::vector{tr::Tech(1, u"Lasers"), tr::Tech(2, u"Shields")}));
+  Send(cmd::kBuildingTable, Join(std::vector{tr::Building(1, u"Mine")}));
+  Send(cmd::kComponentTable, Join(std::vector{tr::Component(1, u"Laser")}));
+  Send(cmd::kHullTable, Join(std::vector{tr::Hull(1, u"Frigate")}));
+  const std::vector<uint8_t> round = tr::RoundPayload(tr::Round(now - 10 * 86400), {u"Tip one", u"Tip two"});
+  Send(cmd::kRound, std::string_view(reinterpret_cast<const char*>(round.data()), round.size()));
+  Send(cmd::kGalaxy,
+       Join(std::vector{tr::StarSystem(1, u"Vega", 100, 100), tr::StarSystem(2, u"Rigel", 300, 120),
+                        tr::StarSystem(3, u"Home", 200, 300)}));
+  Send(cmd::kFriendList, Join(std::vector{tr::Member(8, u"Friend")}));
+  const std::u16string ticker = u"E2E_TICKER";
+  Send(cmd::kTicker, std::string_view(reinterpret_cast<const char*>(ticker.data()), ticker.size() * 2));
+  std::string start(8, '\0');
+  const int32_t ab[2] = {1, 2};
+  std::memcpy(start.data(), ab, 8);
+  const std::u16string text = u"Corvane";
+  start.append(reinterpret_cast<const char*>(text.data()), text.size() * 2);
+  Send(cmd::kSessionStart, start);
+  for (const std::string& notice : options_.sessionNotices) Send(cmd::kNotice, notice);
+}
+
+void TestServer::AnswerSessionRequest(const Message& m) {
+  namespace tr = testrecords;
+  const int64_t now = ::time(nullptr) + options_.clockSkewSeconds;
+  if (m.command == cmd::kRequestCommander) {
+    Send(cmd::kCommander, View(tr::Commander(Int32(m.payload), options_.playerId, u"Officer", now)));
+  } else if (m.command == cmd::kRequestDesign) {
+    Send(cmd::kDesign, View(tr::Design(Int32(m.payload), u"Design", 1)));
+  }
+}
+
 void TestServer::PlayLoginScenario(const std::string& scenario, const Message& m) {
   const std::string_view id(reinterpret_cast<const char*>(&options_.playerId), sizeof options_.playerId);
   const bool login = m.command == cmd::kLogin;
@@ -326,14 +386,21 @@ void TestServer::PlayLoginScenario(const std::string& scenario, const Message& m
       Send(cmd::kNoCharacter, {});
     } else if (m.command == cmd::kCreateCharacter) {
       Send(cmd::kLoginDone, id);
+      SendSessionBringUp();
+    } else {
+      AnswerSessionRequest(m);
     }
   } else if (scenario == "refuse" && login) {
     Send(cmd::kGoodbye, "E2E_REFUSED");
     Close();
   } else if ((scenario == "session" || scenario == "bye" || scenario == "drop" || scenario == "rst") &&
+             !login) {
+    AnswerSessionRequest(m);
+  } else if ((scenario == "session" || scenario == "bye" || scenario == "drop" || scenario == "rst") &&
              login) {
     SendServerTime();
     Send(cmd::kLoginDone, id);
+    SendSessionBringUp();
     const int connection = connections();
     auto end = [scenario, connection](TestServer& server) {
       if (server.connections() != connection) return;  // a later connection is not ended

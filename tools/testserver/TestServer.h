@@ -64,6 +64,8 @@ class TestServer {
     int32_t playerId = 1;
     int64_t clockSkewSeconds = 0;
     int endDelayMs = 500;
+    // Notices (command 13) sent at the end of the session's bring-up.
+    std::vector<std::string> sessionNotices = {"E2E_SESSION_UP"};
   };
 
   TestServer();
@@ -84,7 +86,10 @@ class TestServer {
   // command), "script" (the scripted list on connect), "close" and "reset" (the scripted list,
   // then a close or a reset), "login" (57 with the server time and 60 with player id 1 in
   // answer to 10). The login scenarios answer command 10:
-  //   "session"  the account has a character: 57, 60;
+  //   "session"  the account has a character: 57, 60, then the session's bring-up: the
+  //              player, commander, data table and round records, the galaxy, a friend,
+  //              a ticker text, 59 and the session notices; requests for commanders (160)
+  //              and designs (155) are answered;
   //   "newchar"  no character yet: 57, 56; command 15 (the new name) is answered with 60;
   //   "refuse"   the goodbye 12 "E2E_REFUSED", then a close;
   //   "bye"      as "session", then after the end delay 12 "E2E_BYE" and a close;
@@ -135,6 +140,8 @@ class TestServer {
 
  private:
   void Run();
+  void SendSessionBringUp();
+  void AnswerSessionRequest(const Message& m);
   void Accept();
   void ReadClient();
   void DropClient(bool reset);

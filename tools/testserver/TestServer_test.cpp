@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "include/common/CommandCodes.h"
+#include "include/common/PlayerRecords.h"
 #include "include/common/Protocol.h"
 #include "include/common/ProtocolConstants.h"
 #include "server/engine/RunLength.h"
@@ -267,13 +268,24 @@ TEST(TestServer, LoginScenariosAnswerTheRequestAsTheirNamesSay) {
     const char* scenario;
     std::vector<uint16_t> answers;  // server messages after command 10 (and 15 for newchar)
     int end;                        // -1: stays open; 0: closed; ECONNRESET: reset
-  } cases[] = {
-      {"session", {cmd::kServerTime, cmd::kLoginDone}, -1},
-      {"newchar", {cmd::kServerTime, cmd::kNoCharacter, cmd::kLoginDone}, -1},
+  };
+  // After the login's end (60) the session is brought up.
+  const std::vector<uint16_t> up = {
+      cmd::kPlayerRecord,   cmd::kCommander,    cmd::kPlayerValue, cmd::kTechTable, cmd::kBuildingTable,
+      cmd::kComponentTable, cmd::kHullTable,    cmd::kRound,       cmd::kGalaxy,    cmd::kFriendList,
+      cmd::kTicker,         cmd::kSessionStart, cmd::kNotice};
+  auto with = [&up](std::vector<uint16_t> head, std::vector<uint16_t> tail = {}) {
+    head.insert(head.end(), up.begin(), up.end());
+    head.insert(head.end(), tail.begin(), tail.end());
+    return head;
+  };
+  const Case cases[] = {
+      {"session", with({cmd::kServerTime, cmd::kLoginDone}), -1},
+      {"newchar", with({cmd::kServerTime, cmd::kNoCharacter, cmd::kLoginDone}), -1},
       {"refuse", {cmd::kGoodbye}, 0},
-      {"bye", {cmd::kServerTime, cmd::kLoginDone, cmd::kGoodbye}, 0},
-      {"drop", {cmd::kServerTime, cmd::kLoginDone}, 0},
-      {"rst", {cmd::kServerTime, cmd::kLoginDone}, ECONNRESET},
+      {"bye", with({cmd::kServerTime, cmd::kLoginDone}, {cmd::kGoodbye}), 0},
+      {"drop", with({cmd::kServerTime, cmd::kLoginDone}), 0},
+      {"rst", with({cmd::kServerTime, cmd::kLoginDone}), ECONNRESET},
   };
   uint8_t session[8];
   cvn::DeriveSessionKey("tester", "tester", session);
@@ -303,8 +315,12 @@ TEST(TestServer, LoginScenariosAnswerTheRequestAsTheirNamesSay) {
         std::memcpy(&t, p.data(), sizeof t);
         EXPECT_NEAR(static_cast<double>(t.seconds), static_cast<double>(::time(nullptr) - 3600), 5.0);
       }
-      if (h.command == cmd::kGoodbye) {
+      if (h.command == cmd::kGoodbye || h.command == cmd::kNotice) {
         EXPECT_EQ(p.substr(0, 3), "E2E");
+      }
+      if (h.command == cmd::kPlayerRecord) {
+        ASSERT_EQ(p.size(), sizeof(PlayerRecord));
+        EXPECT_EQ(p.substr(4, 4), std::string("\x2a\0\0\0", 4)) << "the player of the login";
       }
     }
     EXPECT_EQ(got, c.answers);

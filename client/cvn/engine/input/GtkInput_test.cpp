@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <atomic>
 #include <chrono>
 #include <functional>
 #include <string>
@@ -34,9 +35,11 @@ class Collect : public EventBase {
   }
   int32_t OnEvent(const std::u16string& name, const std::u16string& arg) override {
     seen.push_back(name + u"|" + arg);
+    if (onSeen) onSeen();
     return kEventContinue;
   }
   std::vector<std::u16string> seen;
+  std::function<void()> onSeen;
 };
 
 // Runs the window's messages and frames until `done` or five seconds.
@@ -71,6 +74,9 @@ TEST(GtkInput, AKeyAndAClickOnTheDisplayReachTheControllers) {
   SetMouse(nullptr);
   GetEngineSeams() = EngineSeams{};
   TempProgramDir prog;
+  prog.write("LMConfig.dat",
+             "[UI]\r\nLMMainWnd=100,100,396,385,./LM/LMMainWnd.bmp\r\n"
+             "LMCloseBtn=356,8,20,20,Close ,./LM/LMCloseBtn.bmp\r\nLMWebCtrl=12,33,371,305\r\n");
   prog.write("setting.ini", "[Video]\r\nFullScreen=0\r\n[Options]\r\nLanguage=ENG\r\n");
   testing::MemoryFiles files;
   files.add("\\UI\\Default\\mouse.xml",
@@ -91,7 +97,21 @@ TEST(GtkInput, AKeyAndAClickOnTheDisplayReachTheControllers) {
     Collect events{u"A Key Down", u"WMCHAR", u"LB Down"};
     ASSERT_EQ(display.run({"xdotool", "windowfocus", "--sync", id, "key", "a"}), 0);
     ASSERT_EQ(display.run({"xdotool", "mousemove", "--window", id, "30", "40", "click", "1"}), 0);
-    EXPECT_TRUE(RunUntil([&] { return events.seen.size() >= 3; }));
+    // The controllers turn the window's messages into events in the engine's own loop; it
+    // ends once the three events came, or after ten seconds.
+    std::atomic<bool> done{false};
+    std::thread stopper([&] {
+      const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+      while (!done && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+      plat::windows().postQuit(0);
+    });
+    events.onSeen = [&] {
+      if (events.seen.size() >= 3) done = true;
+    };
+    engine.Run();
+    done = true;
+    stopper.join();
     EXPECT_EQ(events.seen, (std::vector<std::u16string>{u"A Key Down|", u"WMCHAR|a", u"LB Down|"}));
     ASSERT_NE(GetMouse(), nullptr);
     EXPECT_EQ(GetMouse()->GetX(), 30);

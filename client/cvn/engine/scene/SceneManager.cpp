@@ -196,7 +196,20 @@ void SceneManager::CaptureScreenshot() {
   dev->clear(0, nullptr, kClearTarget | kClearZBuffer, 0xFF000000u, 1.0f, 0);
 }
 
+SceneManager::OverlapBatch::~OverlapBatch() {
+  if (--manager_.overlapDepth_ > 0) return;
+  // Listeners may start new tests (and batches) of their own; those post by themselves.
+  std::vector<std::u16string> events = std::move(manager_.pendingOverlap_);
+  manager_.pendingOverlap_.clear();
+  for (const std::u16string& name : events) GetEventManager().Post(name, u"", true);
+}
+
 void SceneManager::TestOverlap(SceneNode* node, SceneNode* subtree) {
+  OverlapBatch batch(*this);
+  CollectOverlap(node, subtree);
+}
+
+void SceneManager::CollectOverlap(SceneNode* node, SceneNode* subtree) {
   if (!node || !subtree || node == subtree) return;
   auto listed = [](std::list<std::u16string>& list, const std::u16string& name) {
     return std::find(list.begin(), list.end(), name) != list.end();
@@ -213,9 +226,8 @@ void SceneManager::TestOverlap(SceneNode* node, SceneNode* subtree) {
       if (b.count(k)) return true;
     return false;
   };
-  // The draw list may change while events run; walk a copy.
-  const std::vector<SceneNode*> children = subtree->ChildDrawList();
-  for (SceneNode* c : children) {
+  // No event runs during the walk, so the tree stays as it is until the walk is done.
+  for (SceneNode* c : subtree->ChildDrawList()) {
     if (!c->IsVisible()) continue;
     SceneNode *a = nullptr, *b = nullptr;
     bool forward = false;
@@ -234,20 +246,20 @@ void SceneManager::TestOverlap(SceneNode* node, SceneNode* subtree) {
     const bool isListed =
         forward ? listed(c->OverlapList(), node->GetName()) : listed(node->OverlapList(), c->GetName());
     if (overlap && !isListed) {
-      GetEventManager().Post(a->GetName() + u" Enter " + b->GetName(), u"", true);
+      pendingOverlap_.push_back(a->GetName() + u" Enter " + b->GetName());
       addOnce(c->OverlapList(), node->GetName());
       addOnce(node->OverlapList(), c->GetName());
     } else if (overlap) {
       moveToEnd(c->OverlapList(), node->GetName());
       moveToEnd(node->OverlapList(), c->GetName());
     } else if (isListed) {
-      GetEventManager().Post(a->GetName() + u" Exit " + b->GetName(), u"", true);
+      pendingOverlap_.push_back(a->GetName() + u" Exit " + b->GetName());
       c->OverlapList().remove(node->GetName());
       node->OverlapList().remove(c->GetName());
     } else {
       continue;
     }
-    TestOverlap(node, c);
+    CollectOverlap(node, c);
   }
 }
 

@@ -8,6 +8,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "client/cvn/engine/scene/SceneNode.h"
 #include "client/cvn/engine/scene/Sprite.h"
@@ -44,7 +45,22 @@ class SceneManager {
   bool RemoveSprite(const std::u16string& name);
   bool FillRect(const FillRectangle& rect, int32_t r, int32_t g, int32_t b, int32_t transparency);
   void RenderFrame();
+  // The pointer-over test of a node against a subtree. Its "Enter"/"Exit" events are
+  // posted once the whole test (or the outermost batch) is done, so a listener may
+  // delete any node, the tested one included.
   void TestOverlap(SceneNode* node, SceneNode* subtree);
+
+  // While one lives, pointer-over events wait; the last one to end posts them in order.
+  class OverlapBatch {
+   public:
+    explicit OverlapBatch(SceneManager& manager) : manager_(manager) { ++manager_.overlapDepth_; }
+    ~OverlapBatch();
+    OverlapBatch(const OverlapBatch&) = delete;
+    OverlapBatch& operator=(const OverlapBatch&) = delete;
+
+   private:
+    SceneManager& manager_;
+  };
   void TakeScreenshot(const std::u16string& prefix);
   // Switches the cursor sprite registered as "Mouse" to the named cursor; nothing without one.
   void SetMouseCursor(const std::u16string& cursor);
@@ -56,6 +72,10 @@ class SceneManager {
 
  private:
   void CaptureScreenshot();
+  void CollectOverlap(SceneNode* node, SceneNode* subtree);
+
+  int overlapDepth_ = 0;
+  std::vector<std::u16string> pendingOverlap_;
 
   SceneNode root_;
   AfterDrawHook afterDraw_;

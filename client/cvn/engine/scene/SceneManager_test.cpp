@@ -131,6 +131,54 @@ TEST(PointerOver, ShowingHidingAndPlacingAControlUnderARestingCursor) {
   EXPECT_EQ(s.rec.take(), (Events{u"Mouse Exit Panel", u"Mouse Exit Button"}));
 }
 
+// Deletes a node of the scene when its event arrives, as screens do on "Mouse Exit".
+class Deleter : public EventBase {
+ public:
+  Deleter(const std::u16string& event, SceneNode* parent, std::u16string child)
+      : parent_(parent), child_(std::move(child)) {
+    GetEventManager().Register(event, this);
+  }
+  int32_t OnEvent(const std::u16string& name, const std::u16string&) override {
+    seen.push_back(name);
+    parent_->RemoveChildByName(child_);
+    return 0;
+  }
+  Events seen;
+
+ private:
+  SceneNode* parent_;
+  std::u16string child_;
+};
+
+TEST(PointerOver, AListenerMayDeleteTheHiddenNodeOrItsParent) {
+  {
+    PointerScene s;
+    s.move(65, 65);
+    Deleter deleter(u"Mouse Exit Button", s.panel, u"Button");
+    s.button->SetVisible(false);  // the listener deletes the button
+    EXPECT_EQ(deleter.seen, (Events{u"Mouse Exit Button"}));
+    EXPECT_EQ(s.panel->FindChild(u"Button"), nullptr);
+    EXPECT_EQ(s.rec.take(), (Events{u"Mouse Exit Button"}));
+    EXPECT_EQ(s.move(5, 5), (Events{u"Mouse Exit Panel"}));
+  }
+  {
+    PointerScene s;
+    s.move(65, 65);
+    Deleter deleter(u"Mouse Exit Panel", s.ui, u"Panel");
+    s.panel->SetVisible(false);  // the panel goes with its child while the test runs
+    EXPECT_EQ(deleter.seen, (Events{u"Mouse Exit Panel"}));
+    EXPECT_EQ(s.rec.take(), (Events{u"Mouse Exit Panel", u"Mouse Exit Button"}));
+    EXPECT_EQ(s.mouse->OverlapList(), (std::list<std::u16string>{u"UI"}));
+  }
+  {
+    PointerScene s;
+    s.move(65, 65);
+    Deleter deleter(u"Mouse Exit Button", s.panel, u"Button");
+    s.button->SetPosition(150, 150, 0);  // placing it away from the cursor
+    EXPECT_EQ(deleter.seen, (Events{u"Mouse Exit Button"}));
+  }
+}
+
 TEST(Frame, ALostDeviceSkipsFramesUntilItCanBeReset) {
   plat::ScopedVirtualClock clock;
   testing::SceneDevice dev(16, 16);

@@ -290,6 +290,8 @@ void SceneNode::RemoveAllSprites() {
 void SceneNode::SetVisible(bool visible) {
   if (visible == visible_) return;
   visible_ = visible;
+  // The events wait for the end of the batch: a listener may delete this node.
+  SceneManager::OverlapBatch batch(GetSceneManager());
   TestAgainstRoot(this);
   for (auto& [name, child] : children_) TestAgainstRoot(child.get());
 }

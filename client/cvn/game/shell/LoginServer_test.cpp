@@ -39,6 +39,7 @@ namespace {
 using cvn::testserver::TestServer;
 using shelltest::LogWatch;
 using shelltest::ProgramFolder;
+using shelltest::PumpUntil;
 
 // A loopback address of this test process alone, since the login always uses port 15525.
 std::string UniqueLoopback() {
@@ -134,6 +135,9 @@ class LoginTest : public ::testing::Test {
     std::vector<uint32_t> pixels(16 * 16, 0xFF204060u);
     for (int n = 1; n <= 3; ++n)
       files.add("\\Pic\\splash\\" + std::to_string(n) + ".spt", mkdata::MakeSpt(16, 16, pixels, 16, 16));
+    // The game session's main screen, empty here.
+    const std::string mainScreen = "<UI/>";
+    files.add("\\UI\\Default\\Main.xml", std::vector<uint8_t>(mainScreen.begin(), mainScreen.end()));
 
     app = std::make_unique<ClientApp>();
     GetApp(app.get());
@@ -161,19 +165,6 @@ class LoginTest : public ::testing::Test {
     Vorn::GetEventManager().DispatchQueued();
   }
 
-  // Runs the main loop's dispatch until the condition holds (real time: the fixture
-  // answers over the network).
-  bool PumpUntil(const std::function<bool()>& done,
-                 std::chrono::milliseconds limit = std::chrono::seconds(5)) {
-    const auto end = std::chrono::steady_clock::now() + limit;
-    for (;;) {
-      Vorn::GetOOLogic().ProcessQueue();
-      Vorn::GetEventManager().DispatchQueued();
-      if (done()) return true;
-      if (std::chrono::steady_clock::now() > end) return false;
-      std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-  }
   // What the login callback does once the dialog succeeded: the default key first.
   static bool Login(const std::string& t1, const std::string& account, const std::string& t3) {
     GetPacketCipher().ClearKey();

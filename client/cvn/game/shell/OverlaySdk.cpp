@@ -246,9 +246,9 @@ int32_t OverlaySdk::OpenLoginDialog(ovk::LoginCallback callback, void* userData,
   return userA_->OpenLoginDialog(callback, userData, zero);
 }
 
-int32_t OverlaySdk::Notify(int32_t a, int32_t b) {
+int32_t OverlaySdk::Notify(const void* notice, int32_t b) {
   if (!userA_ || !userA_->Notify) return -1;
-  return userA_->Notify(a, b);
+  return userA_->Notify(notice, b);
 }
 
 void OverlaySdk::NotifyUserLeft() {

@@ -38,7 +38,7 @@ class OverlaySdk {
   // 0 when the overlay used the message.
   intptr_t WndProc(uintptr_t window, uint32_t message, uintptr_t wParam, intptr_t lParam, intptr_t* result);
   int32_t OpenLoginDialog(ovk::LoginCallback callback, void* userData, int32_t zero);
-  int32_t Notify(int32_t a, int32_t b);
+  int32_t Notify(const void* notice, int32_t b);
   void NotifyUserLeft();
   void SetUserInfo(const void* record);
   void ConfigureMode(int32_t value);

@@ -66,7 +66,7 @@ class OverlayTest : public ::testing::Test {
     intptr_t result = 0;
     EXPECT_EQ(sdk.WndProc(1, 0x100, 0, 0, &result), 1);  // never swallows a message
     EXPECT_EQ(sdk.OpenLoginDialog(RecordLogin, &login, 0), -1);
-    EXPECT_EQ(sdk.Notify(1, 2), -1);
+    EXPECT_EQ(sdk.Notify(nullptr, 2), -1);
     EXPECT_EQ(sdk.ConfigurePosition(10, 0), 0);
     ovk::WindowRect rect;
     EXPECT_EQ(sdk.GetWindowRect(u"ovkUserLoginDialog", &rect), 1);

@@ -5,15 +5,20 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "client/cvn/engine/core/EventManager.h"
 #include "client/cvn/engine/util/LanguageTable.h"
 #include "client/cvn/engine/util/testing/TempProgramDir.h"
+#include "client/cvn/net/OOLogic.h"
 #include "platform/fs/Registry.h"
 
 namespace shelltest {
@@ -119,5 +124,19 @@ class InstalledOverlay {
  private:
   std::filesystem::path path_;
 };
+
+// Runs the main loop's dispatch (server messages, then queued events) until the condition
+// holds, in real time: the fixtures answer over the network.
+inline bool PumpUntil(const std::function<bool()>& done,
+                      std::chrono::milliseconds limit = std::chrono::seconds(5)) {
+  const auto end = std::chrono::steady_clock::now() + limit;
+  for (;;) {
+    Vorn::GetOOLogic().ProcessQueue();
+    Vorn::GetEventManager().DispatchQueued();
+    if (done()) return true;
+    if (std::chrono::steady_clock::now() > end) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+}
 
 }  // namespace shelltest

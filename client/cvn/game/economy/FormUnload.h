@@ -1,0 +1,6 @@
+// The unloading screen of a fleet's cargo.
+#pragma once
+
+class FormUnload {
+ public:
+};

@@ -1,0 +1,6 @@
+// The ship count input of the fleet screens.
+#pragma once
+
+class FormShipInput {
+ public:
+};

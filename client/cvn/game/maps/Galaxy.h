@@ -1,0 +1,43 @@
+// The galaxy map: so far its node "Galaxy Map", shown, hidden and scrolled, and the
+// legend entries the session sets. The star systems, warps and panels come with the map's
+// own work.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <utility>
+
+#include "client/cvn/engine/core/EventManager.h"
+
+namespace Vorn {
+class SceneNode;
+}
+
+class Galaxy : public Vorn::EventBase {
+ public:
+  // Its nodes belong to the parent they were built under and go with it.
+  Galaxy() = default;
+
+  // Builds "Galaxy Map" under the parent at that priority and position, once.
+  void BuildScene(Vorn::SceneNode* parent, int32_t priority, int32_t x, int32_t y);
+  // Ends a warp selection; there is none yet.
+  void CancelWarp() {}
+  bool IsVisible() const;
+  // Points the edge arrow at the home system; there is no star-system list yet.
+  void PointArrowAtHome() {}
+  // Moves the map by the offset, x kept in [200 - width, 200] and y in [200 - height, 200].
+  void ScrollMap(int32_t dx, int32_t dy);
+  void SetLegendEntry(int32_t index, int32_t cell, const std::u16string& text);
+  void Show();
+  void Hide();
+
+  int32_t OnEvent(const std::u16string&, const std::u16string&) override { return 0; }
+  Vorn::SceneNode* Root() const { return root_; }
+  // Legend entries by index: icon cell and text.
+  const std::map<int32_t, std::pair<int32_t, std::u16string>>& Legend() const { return legend_; }
+
+ private:
+  Vorn::SceneNode* root_ = nullptr;
+  std::map<int32_t, std::pair<int32_t, std::u16string>> legend_;
+};

@@ -1,0 +1,33 @@
+// The star-system map: so far its drawing, its planet list and its shown state. The
+// system's content, its commands and its panels come with the map's own work.
+#pragma once
+
+#include <vector>
+
+#include "client/cvn/engine/core/EventManager.h"
+#include "client/cvn/game/maps/SolarGraph.h"
+#include "client/cvn/game/session/ScreenState.h"
+#include "include/common/WorldRecords.h"
+
+class Game;
+
+class Solar : public Vorn::EventBase, public ScreenState {
+ public:
+  explicit Solar(Game* game) : game_(game) {}
+
+  // Empties the shown system (there is none entered yet).
+  void ClearSystem();
+  const std::vector<PlanetRecord>& GetPlanetList() const { return planets_; }
+  // Shows the star-system nodes, and enables the map's events when a system is entered.
+  void Show();
+  void Hide();
+  SolarGraph& Graph() { return graph_; }
+
+  int32_t OnEvent(const std::u16string&, const std::u16string&) override { return 0; }
+
+ private:
+  Game* game_;
+  SolarGraph graph_;
+  std::vector<PlanetRecord> planets_;
+  bool entered_ = false;
+};

@@ -81,9 +81,11 @@ bool WritePanelFiles(const std::string& outFolder, const std::string& webCtrlLib
   if (!WriteBmpFile(out / "LM" / "LMMainWnd.bmp", DrawPanelSkin(), error)) return false;
   if (!WriteBmpFile(out / "LM" / "LMCloseBtn.bmp", DrawPanelCloseButton(), error)) return false;
   if (webCtrlLibrary.empty()) return true;
+  // Copied beside and renamed into place: a running program keeps the library it loaded.
   std::error_code ec;
-  std::filesystem::copy_file(webCtrlLibrary, out / "PNWebCtrlPNLM.so",
-                             std::filesystem::copy_options::overwrite_existing, ec);
+  const std::filesystem::path copy = out / "PNWebCtrlPNLM.so.new";
+  std::filesystem::copy_file(webCtrlLibrary, copy, std::filesystem::copy_options::overwrite_existing, ec);
+  if (!ec) std::filesystem::rename(copy, out / "PNWebCtrlPNLM.so", ec);
   if (ec) {
     error = "cannot copy " + webCtrlLibrary + ": " + ec.message();
     return false;

@@ -41,8 +41,11 @@ void InstallPanel(const std::filesystem::path& folder, std::string_view config) 
       .write(config.data(), std::streamsize(config.size()));
   WriteBmp(folder / "LM" / "LMMainWnd.bmp", PanelSkin(396, 385));
   WriteBmp(folder / "LM" / "LMCloseBtn.bmp", CloseButtonStrip(20));
-  std::filesystem::copy_file(WebCtrlLibrary(), folder / "PNWebCtrlPNLM.so",
-                             std::filesystem::copy_options::overwrite_existing);
+  // A library file is replaced, never rewritten: a process that has the old one loaded
+  // keeps running its pages.
+  const std::filesystem::path copy = folder / "PNWebCtrlPNLM.so.new";
+  std::filesystem::copy_file(WebCtrlLibrary(), copy, std::filesystem::copy_options::overwrite_existing);
+  std::filesystem::rename(copy, folder / "PNWebCtrlPNLM.so");
 }
 
 }  // namespace pnlmtest

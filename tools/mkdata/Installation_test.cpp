@@ -5,10 +5,12 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 
+#include "client/cvn/engine/package/Zip.h"
 #include "client/cvn/engine/package/zPak.h"
 #include "platform/canvas/Bitmap.h"
 #include "platform/fs/PathMap.h"
@@ -27,9 +29,21 @@ TEST(Pictures, TheListReadsEachLineAndNamesTheLineThatDoesNot) {
   EXPECT_EQ(pictures[0].top, 0xFFFF0000u);
   EXPECT_EQ(pictures[0].frame, 0x80FFFFFFu);
   EXPECT_EQ(pictures[1].tile, 128u);
+  pictures.clear();
+  ASSERT_TRUE(
+      mkdata::ParsePictureList("\\s.stx 64 64 000000 000000 000000 stars=40 edges=none\n"
+                               "\\b.bmp 1 8 000000 ffffff 808080 edges=tb\n",
+                               pictures, error))
+      << error;
+  EXPECT_EQ(pictures[0].stars, 40u);
+  EXPECT_EQ(pictures[0].edges, mkdata::PictureSpec::Edges::kNone);
+  EXPECT_EQ(pictures[1].edges, mkdata::PictureSpec::Edges::kTopBottom);
   for (const char* bad :
        {"\\a.png 4 4 000000 000000 000000", "a.dds 4 4 000000 000000 000000",
-        "\\a.dds 0 4 000000 000000 000000", "\\a.dds 4 4 00000 000000 000000", "\\a.dds 4 4 000000 000000"}) {
+        "\\a.dds 0 4 000000 000000 000000", "\\a.dds 4 4 00000 000000 000000", "\\a.dds 4 4 000000 000000",
+        "\\a.dds 4 4 000000 000000 000000 edges=left", "\\a.dds 4 4 000000 000000 000000 stars=x",
+        "\\a.dds 8 8 000000 000000 000000 stars=5", "\\a.dds 8 8 000000 000000 000000 canvas=12",
+        "\\a.dds 8 8 000000 000000 000000 canvas=4"}) {
     pictures.clear();
     EXPECT_FALSE(mkdata::ParsePictureList(std::string("\n") + bad, pictures, error)) << bad;
     EXPECT_NE(error.find("line 2"), std::string::npos) << error;
@@ -47,6 +61,90 @@ TEST(Pictures, AGradientRunsFromTopToBottomInsideItsFrame) {
   };
   EXPECT_EQ(pixel(0, 0), 0xFFFFFFFFu);
   EXPECT_EQ(pixel(1, 1), 0xFF00007Fu);  // half way down
+}
+
+// Stars lie inside the frame, the same ones on every run; a bar keeps its frame on its top
+// and bottom rows only; a bitmap is stored bottom-up in 24 bits.
+TEST(Pictures, StarsEdgesAndBitmaps) {
+  mkdata::PictureSpec sky{"\\sky.dds", 32, 32, 0xFF000000u, 0xFF000000u, 0xFF0000FFu, 256};
+  sky.stars = 20;
+  const mkdata::ByteBuffer dds = mkdata::DrawPicture(sky);
+  EXPECT_EQ(dds, mkdata::DrawPicture(sky));
+  int lit = 0;
+  for (uint32_t y = 0; y < 32; ++y) {
+    for (uint32_t x = 0; x < 32; ++x) {
+      uint32_t v;
+      std::memcpy(&v, dds.data() + 128 + (y * 32 + x) * 4, 4);
+      const bool edge = x == 0 || y == 0 || x == 31 || y == 31;
+      if (edge) {
+        EXPECT_EQ(v, 0xFF0000FFu) << x << "," << y;
+      }
+      if (!edge && v != 0xFF000000u) ++lit;
+    }
+  }
+  EXPECT_GE(lit, 15);  // a few stars may fall on one another
+
+  // A picture on a canvas: the file is the canvas, the picture in its top-left corner.
+  mkdata::PictureSpec small{"\\small.dds", 4, 2, 0xFF102030u, 0xFF102030u, 0xFFFFFFFFu, 256};
+  small.canvas = 8;
+  const mkdata::ByteBuffer square = mkdata::DrawPicture(small);
+  ASSERT_EQ(square.size(), 128u + 8 * 8 * 4);
+  auto at = [&](int x, int y) {
+    uint32_t v;
+    std::memcpy(&v, square.data() + 128 + (y * 8 + x) * 4, 4);
+    return v;
+  };
+  EXPECT_EQ(at(3, 1), 0xFFFFFFFFu);  // the picture's frame
+  EXPECT_EQ(at(4, 0), 0u);           // transparent beside it
+  EXPECT_EQ(at(0, 2), 0u);           // and below it
+
+  mkdata::PictureSpec bar{"\\bar.bmp", 1, 3, 0xFF102030u, 0xFF102030u, 0xFFFFFFFFu, 256};
+  bar.edges = mkdata::PictureSpec::Edges::kTopBottom;
+  const mkdata::ByteBuffer bmp = mkdata::DrawPicture(bar);
+  ASSERT_EQ(bmp.size(), 54u + 3 * 4);  // headers, three rows of one pixel padded to 4 bytes
+  EXPECT_EQ(bmp[0], 'B');
+  EXPECT_EQ(bmp[28], 24);
+  // Bottom-up, blue-green-red: the bottom frame row, the bar's colour, the top frame row.
+  EXPECT_EQ(std::vector<uint8_t>(bmp.begin() + 54, bmp.begin() + 57), (std::vector<uint8_t>{255, 255, 255}));
+  EXPECT_EQ(std::vector<uint8_t>(bmp.begin() + 58, bmp.begin() + 61),
+            (std::vector<uint8_t>{0x30, 0x20, 0x10}));
+}
+
+// The update site: the list names each file of the variant with its digest, and each file
+// lies beside it as a patch archive; without a variant the list is empty.
+TEST(Installation, TheUpdateSiteListsAndServesTheVariantsFiles) {
+  namespace fs = std::filesystem;
+  std::string templ = (fs::temp_directory_path() / "cvnsite.XXXXXX").string();
+  fs::path root = ::mkdtemp(templ.data());
+  fs::create_directories(root / "data/variants/v/UI/Default");
+  std::ofstream(root / "data/variants/v/UI/Default/A b.xml", std::ios::binary) << "<UI/>";
+  std::string error;
+  ASSERT_TRUE(mkdata::BuildUpdateSite((root / "data").string(), "v", (root / "www").string(), error))
+      << error;
+
+  auto member = [](const fs::path& zip, const std::u16string& name) {
+    Vorn::Zip archive(plat::PathMap::fromHost(zip));
+    Vorn::ByteBuffer bytes;
+    EXPECT_TRUE(archive.load() && archive.ReadMember(name, bytes)) << zip;
+    return bytes;
+  };
+  const Vorn::ByteBuffer list = member(root / "www/kto2/gamefiles/update.lst", u"update.lst");
+  ASSERT_EQ(list.size(), sizeof(Vorn::PatchEntry));
+  Vorn::PatchEntry record;
+  std::memcpy(&record, list.data(), sizeof record);
+  EXPECT_EQ(record.Name(), "\\UI\\Default\\A b.xml");
+  EXPECT_EQ(record.deleted, 0);
+  const auto sha1 = mkdata::Sha1({'<', 'U', 'I', '/', '>'});
+  EXPECT_EQ(0, std::memcmp(record.sha1, sha1.data(), 20));
+  const Vorn::ByteBuffer content = member(root / "www/kto2/gamefiles/UI/Default/A b.xml", u"A b.xml");
+  EXPECT_EQ(std::string(content.begin(), content.end()), "<UI/>");
+
+  ASSERT_TRUE(mkdata::BuildUpdateSite((root / "data").string(), "", (root / "empty").string(), error))
+      << error;
+  EXPECT_TRUE(member(root / "empty/kto2/gamefiles/update.lst", u"update.lst").empty());
+  EXPECT_FALSE(mkdata::BuildUpdateSite((root / "data").string(), "none", (root / "x").string(), error));
+  EXPECT_NE(error.find("no variant none"), std::string::npos) << error;
+  fs::remove_all(root);
 }
 
 TEST(Installation, TheFolderGetsTheCopiedFilesAndAPackageTheEngineReads) {

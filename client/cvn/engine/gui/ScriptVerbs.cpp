@@ -210,8 +210,8 @@ std::string DumpSceneTree(SceneNode& root) {
 void RegisterEngineScriptVerbs(plat::ScriptRunner& runner) {
   runner.registerVerb("wait", MakeWait());
   runner.registerVerb("waitnode", MakeWaitNode());
-  runner.registerVerb("key", Key);
-  runner.registerVerb("clicknode", ClickNode);
+  runner.registerVerb("key", Key, true);
+  runner.registerVerb("clicknode", ClickNode, true);
   runner.registerVerb("dump", Dump);
   runner.registerVerb("shot", Shot);
 }

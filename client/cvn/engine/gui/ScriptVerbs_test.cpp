@@ -9,6 +9,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "client/cvn/engine/gui/GUIEditBox.h"
 #include "client/cvn/engine/gui/LayoutLoader.h"
 #include "client/cvn/engine/gui/testing/EngineLoopKit.h"
 #include "client/cvn/engine/gui/testing/GuiTestKit.h"
@@ -30,6 +31,7 @@ class ScriptedEngine : public ::testing::Test {
       <Button name="Ok" left="100" top="60" align="lefttop"><Image img="\t\b.bmp"/><Visible value="1"/></Button>
       <Label name="Cap"><RECT left="10" top="10" right="200" bottom="30"/><Text>Hello "you"</Text></Label>
       <Plane name="Hidden" left="300" top="300" align="lefttop"><Image img="\t\b.bmp"/></Plane>
+      <EditBox name="Name" left="100" top="200" align="lefttop"><Image img="\t\b.bmp"/><Visible value="1"/></EditBox>
     </UI>)"));
     GetEventManager().DispatchQueued();
   }
@@ -61,6 +63,16 @@ TEST_F(ScriptedEngine, ClickNodeWaitDumpShotTypeAndQuit) {
   EXPECT_GT(std::filesystem::file_size(shot), 100u);
 }
 
+// The click's events are dispatched before the next step types: the keys reach the box the
+// click focused, also when the two steps follow each other at once.
+TEST_F(ScriptedEngine, KeysTypedRightAfterAClickReachTheBoxItFocused) {
+  auto runner = Run("clicknode Name\ntype Nova\nwait WMCHARName 5\nsleep 0.2\nquit\n");
+  EXPECT_TRUE(runner->failure().empty()) << runner->failure();
+  auto* box = dynamic_cast<GUIEditBox*>(loop.Ui()->FindChild(u"Name"));
+  ASSERT_NE(box, nullptr);
+  EXPECT_EQ(box->GetText(), u"Nova");
+}
+
 TEST_F(ScriptedEngine, AFailedStepNamesItsLine) {
   const struct {
     std::string script;
@@ -75,6 +87,8 @@ TEST_F(ScriptedEngine, AFailedStepNamesItsLine) {
       {"key Hyper\n", "test.script line 1: key Hyper: no key of that name"},
       {"click 10\n", "test.script line 1: click 10: expected two whole numbers, X and Y"},
       {"fly away\n", "test.script line 1: fly away: unknown verb"},
+      {"sleep\n", "test.script line 1: sleep: expected a number of seconds up to 3600"},
+      {"sleep 2s\n", "test.script line 1: sleep 2s: expected a number of seconds up to 3600"},
   };
   for (const auto& c : cases) {
     auto runner = Run(c.script);

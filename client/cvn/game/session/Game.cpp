@@ -8,6 +8,7 @@
 
 #include "client/cvn/engine/gui/GUILabel.h"
 #include "client/cvn/engine/gui/GUIPlane.h"
+#include "client/cvn/engine/gui/GUI_CommonDialog.h"
 #include "client/cvn/engine/gui/LayoutLoader.h"
 #include "client/cvn/engine/input/Mouse.h"
 #include "client/cvn/engine/render/DisplayState.h"
@@ -25,6 +26,7 @@
 #include "client/cvn/game/session/GameNet.h"
 #include "client/cvn/game/shell/ClientApp.h"
 #include "client/cvn/game/shell/LoginServer.h"
+#include "client/cvn/game/shell/frmLogin.h"
 #include "client/cvn/net/records/LocalClock.h"
 #include "client/cvn/net/records/RecordMessages.h"
 #include "include/common/CommandCodes.h"
@@ -163,13 +165,17 @@ std::vector<R> ReadArray(ACE_Message_Block& block) {
 }
 
 // Shows a notice in the common dialog ("Common.xml" of the skin), without button texts.
-// The common dialog is not built yet: until it is, the notice reaches the player only
-// through the log line OnNotice writes.
-void ShowNoticeBox(const std::u16string&) {}
+void ShowNoticeBox(const std::u16string& text) {
+  ClientApp* app = GetApp();
+  if (!app || !app->InterfaceRoot()) return;
+  Vorn::GUI_CommonDialog::ShowMessageBox(app->InterfaceRoot(), app->Engine().SkinFolder() + u"Common.xml",
+                                         text, u"");
+}
 
-// A new title screen after the session ended; it shows the notice posted for it.
+// A new title screen after the session ended (it makes its login conversation, which
+// shows the notice posted for it).
 void ReturnToTitleScreen() {
-  new LoginServer;
+  new frmLogin;
 }
 
 ACE_Time_Value Now() {

@@ -1,6 +1,7 @@
 // Whole-program scripts.
 #include "platform/script/ScriptRunner.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -10,6 +11,7 @@
 #include "platform/core/Process.h"
 #include "platform/core/Utf.h"
 #include "platform/text/Numbers.h"
+#include "platform/web/WebEngine.h"
 #include "platform/window/InputInjector.h"
 #include "platform/window/WindowSystem.h"
 
@@ -82,6 +84,26 @@ ScriptRunner::ScriptRunner(const std::string& text, std::string name) : name_(st
         return StepState::kDone;
       },
       true);
+  // "webpage ADDRESS [SECONDS]": waits until a page engine was sent to the address.
+  registerVerb("webpage", [since = uint32_t(0), seconds = 0.0](const ScriptStep& step, bool first,
+                                                               std::string& error) mutable {
+    auto [address, limit] = SplitTrailingNumber(step.argument);
+    if (address.empty()) {
+      error = "expected a page address";
+      return StepState::kFailed;
+    }
+    if (first) {
+      since = plat::clock().millis();
+      seconds = limit.value_or(30);
+    }
+    const std::vector<std::u16string> pages = web::fakeNavigations();
+    if (std::find(pages.begin(), pages.end(), utf8ToUtf16(address)) != pages.end()) return StepState::kDone;
+    if (double(plat::clock().millis() - since) >= seconds * 1000) {
+      error = "no page engine was sent there";
+      return StepState::kFailed;
+    }
+    return StepState::kPending;
+  });
   registerVerb("quit", [](const ScriptStep&, bool, std::string&) {
     windows().postQuit(0);
     return StepState::kDone;

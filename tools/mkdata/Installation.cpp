@@ -1,6 +1,8 @@
 // The program folder builder and the picture drawer.
 #include "tools/mkdata/Installation.h"
 
+#include "tools/mkdata/PanelFiles.h"
+
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
@@ -232,7 +234,8 @@ bool InstallationPackageFiles(const std::string& dataFolder, const std::vector<P
 }
 
 bool BuildInstallation(const std::string& dataFolder, const std::string& outFolder,
-                       const std::vector<PackageFile>& extra, std::string& error) {
+                       const std::vector<PackageFile>& extra, std::string& error,
+                       const std::string& webCtrlLibrary) {
   namespace fs = std::filesystem;
   std::error_code ec;
   const fs::path data(dataFolder), out(outFolder);
@@ -246,6 +249,7 @@ bool BuildInstallation(const std::string& dataFolder, const std::string& outFold
     error = "cannot copy " + (data / "install").string() + ": " + ec.message();
     return false;
   }
+  if (!WritePanelFiles(outFolder, webCtrlLibrary, error)) return false;
   std::vector<PackageFile> files;
   if (!InstallationPackageFiles(dataFolder, extra, files, error)) return false;
   if (!WritePackage((out / "cvn").string(), files)) {

@@ -43,9 +43,11 @@ bool InstallationPackageFiles(const std::string& dataFolder, const std::vector<P
 
 // Builds the program folder `outFolder` from `dataFolder`. The extra files (generated
 // elsewhere, such as the sample animations) go into the package too; a name given twice
-// is an error.
+// is an error. The service panel's skins are drawn into "LM\", and the web-control
+// library, when named, is copied beside the program as the panel's own copy.
 bool BuildInstallation(const std::string& dataFolder, const std::string& outFolder,
-                       const std::vector<PackageFile>& extra, std::string& error);
+                       const std::vector<PackageFile>& extra, std::string& error,
+                       const std::string& webCtrlLibrary = {});
 
 // Copies programs and libraries (host paths) into the program folder under their own
 // names, as copies: the program folder is the folder of the running program, which a

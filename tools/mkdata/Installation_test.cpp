@@ -12,6 +12,7 @@
 
 #include "client/cvn/engine/package/Zip.h"
 #include "client/cvn/engine/package/zPak.h"
+#include "platform/canvas/Bitmap.h"
 #include "platform/fs/PathMap.h"
 #include "platform/gfx/ImageLoader.h"
 
@@ -182,6 +183,20 @@ TEST(Installation, TheFolderGetsTheCopiedFilesAndAPackageTheEngineReads) {
       << error;
   EXPECT_TRUE(fs::exists(root / "out/setting.ini"));
   EXPECT_TRUE(fs::exists(root / "out/Lng/ENG.ini"));
+  // The service panel's skins, drawn: the window's corners cut out in the transparent
+  // colour, the close button four frames wide.
+  std::optional<plat::gfx::Bitmap> skin =
+      plat::gfx::readBmpFile(plat::PathMap::fromHost(root / "out/LM/LMMainWnd.bmp"));
+  ASSERT_TRUE(skin);
+  EXPECT_EQ(skin->width(), 396);
+  EXPECT_EQ(skin->height(), 385);
+  EXPECT_EQ(skin->at(0, 0), 0xFF00FFu);
+  EXPECT_NE(skin->at(200, 10), 0xFF00FFu);
+  std::optional<plat::gfx::Bitmap> close =
+      plat::gfx::readBmpFile(plat::PathMap::fromHost(root / "out/LM/LMCloseBtn.bmp"));
+  ASSERT_TRUE(close);
+  EXPECT_EQ(close->width(), 80);
+  EXPECT_EQ(close->height(), 20);
 
   Vorn::zPak pak;
   ASSERT_TRUE(pak.Open(plat::PathMap::fromHost(root / "out/cvn")));
@@ -191,6 +206,17 @@ TEST(Installation, TheFolderGetsTheCopiedFilesAndAPackageTheEngineReads) {
   ASSERT_TRUE(pak.GetFileAsStream("\\UI\\Default\\Update.xml", bytes));
   EXPECT_EQ(std::string(bytes.begin(), bytes.end()), "<UI/>");
   pak.Close();
+
+  // The panel's copy of a web-control library, when one is named.
+  write(root / "lib.so", "library bytes");
+  ASSERT_TRUE(mkdata::BuildInstallation((root / "data").string(), (root / "out3").string(), {}, error,
+                                        (root / "lib.so").string()))
+      << error;
+  std::ifstream copied(root / "out3/PNWebCtrlPNLM.so", std::ios::binary);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(copied), {}), "library bytes");
+  EXPECT_FALSE(mkdata::BuildInstallation((root / "data").string(), (root / "out4").string(), {}, error,
+                                         (root / "none.so").string()));
+  EXPECT_NE(error.find("none.so"), std::string::npos);
 
   // A name given twice (a drawn picture and a file of the same name) is refused.
   write(root / "data/package/Pic/x.stx", "file");

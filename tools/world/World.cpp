@@ -43,8 +43,8 @@ World::World(const std::string& scenario, const Options& options) {
   root_ = ::mkdtemp(templ.data());
   folder_ = root_ / "prog";
 
-  if (!mkdata::BuildInstallation(CVN_DATA_DIR, folder_.string(), mkdata::GeneratedInstallationFiles(),
-                                 error_) ||
+  if (!mkdata::BuildInstallation(CVN_DATA_DIR, folder_.string(), mkdata::GeneratedInstallationFiles(), error_,
+                                 PNWEBCTRL_FILE) ||
       !mkdata::CopyPrograms({CVN_PROGRAM_FILE, SIDELAMP_FILE}, folder_.string(), error_) ||
       !mkdata::BuildUpdateSite(CVN_DATA_DIR, options.variant, (root_ / "www").string(), error_))
     return;

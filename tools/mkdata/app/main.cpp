@@ -20,10 +20,12 @@ int Usage() {
       "                                             (package-name like \\UI\\Default\\x.xml)\n"
       "  cvn-mkdata samples <folder>                  writes the sample animations, scripted\n"
       "                                             sprites and particle effects into <folder>\n"
-      "  cvn-mkdata install <data> <folder> [<program>...]\n"
+      "  cvn-mkdata install <data> <folder> [--webctrl <lib>] [<program>...]\n"
       "                                             a program folder from the installation data\n"
       "                                             (data/ of the repository): files, package,\n"
-      "                                             and copies of the programs and libraries\n"
+      "                                             the service panel's skins, its copy of the\n"
+      "                                             web-control library <lib> when given, and\n"
+      "                                             copies of the programs and libraries\n"
       "  cvn-mkdata site <data> <folder> [<variant>]  the update site for the HTTP fixture: the\n"
       "                                             update list and patches of the variant's files\n"
       "                                             (data/variants/<variant>/); none: nothing new\n");
@@ -58,8 +60,14 @@ int main(int argc, char** argv) {
   }
   if (cmd == "install" && argc >= 4) {
     std::string error;
-    const std::vector<std::string> programs(argv + 4, argv + argc);
-    if (mkdata::BuildInstallation(argv[2], argv[3], mkdata::GeneratedInstallationFiles(), error) &&
+    int first = 4;
+    std::string webCtrl;
+    if (argc >= 6 && std::string(argv[4]) == "--webctrl") {
+      webCtrl = argv[5];
+      first = 6;
+    }
+    const std::vector<std::string> programs(argv + first, argv + argc);
+    if (mkdata::BuildInstallation(argv[2], argv[3], mkdata::GeneratedInstallationFiles(), error, webCtrl) &&
         mkdata::CopyPrograms(programs, argv[3], error))
       return 0;
     std::fprintf(stderr, "cvn-mkdata: %s\n", error.c_str());

@@ -6,6 +6,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "platform/core/Clock.h"
 #include "platform/core/Process.h"
 #include "platform/core/Utf.h"
 #include "platform/text/Numbers.h"
@@ -75,6 +76,17 @@ ScriptRunner::ScriptRunner(const std::string& text, std::string name) : name_(st
     InputInjector().click(x, y);
     return StepState::kDone;
   });
+  registerVerb(
+      "pause", [startMs = uint32_t(0)](const ScriptStep& step, bool first, std::string& error) mutable {
+        char* end = nullptr;
+        const double seconds = std::strtod(step.argument.c_str(), &end);
+        if (step.argument.empty() || *end != '\0' || seconds < 0) {
+          error = "expected a number of seconds";
+          return StepState::kFailed;
+        }
+        if (first) startMs = clock().millis();
+        return double(clock().millis() - startMs) >= seconds * 1000 ? StepState::kDone : StepState::kPending;
+      });
   registerVerb("quit", [](const ScriptStep&, bool, std::string&) {
     windows().postQuit(0);
     return StepState::kDone;

@@ -5,9 +5,9 @@
 //
 // The platform owns the file and the loop and knows the verbs of its own: "type TEXT"
 // (typed keys; characters outside ASCII as an input-method commit), "click X Y" (client
-// coordinates), "quit" (the quit message). A program registers the verbs that need
-// what it shows ("wait", "key", "clicknode", "dump", "shot" come from the engine).
-// Blank lines and lines starting with "#" are skipped.
+// coordinates), "pause SECONDS" (lets that much time pass), "quit" (the quit message). A program registers
+// the verbs that need what it shows ("wait", "key", "clicknode", "dump", "shot" come from the engine). Blank
+// lines and lines starting with "#" are skipped.
 //
 // A step that fails (an unknown verb, a wait that runs out, an unknown node) ends the
 // program with status 2 after a line on standard error saying which step failed.

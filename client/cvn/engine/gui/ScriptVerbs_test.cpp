@@ -12,6 +12,7 @@
 #include "client/cvn/engine/gui/LayoutLoader.h"
 #include "client/cvn/engine/gui/testing/EngineLoopKit.h"
 #include "client/cvn/engine/gui/testing/GuiTestKit.h"
+#include "platform/core/Clock.h"
 #include "platform/testing/TestDriver.h"
 
 namespace Vorn {
@@ -75,11 +76,20 @@ TEST_F(ScriptedEngine, AFailedStepNamesItsLine) {
       {"key Hyper\n", "test.script line 1: key Hyper: no key of that name"},
       {"click 10\n", "test.script line 1: click 10: expected two whole numbers, X and Y"},
       {"fly away\n", "test.script line 1: fly away: unknown verb"},
+      {"pause soon\n", "test.script line 1: pause soon: expected a number of seconds"},
   };
   for (const auto& c : cases) {
     auto runner = Run(c.script);
     EXPECT_EQ(runner->failure().substr(0, c.failure.size()), c.failure);
   }
+}
+
+TEST_F(ScriptedEngine, APauseLetsItsTimePass) {
+  const uint32_t start = plat::clock().millis();
+  auto runner = Run("pause 2.5\nquit\n");
+  EXPECT_TRUE(runner->failure().empty()) << runner->failure();
+  EXPECT_GE(plat::clock().millis() - start, 2500u);
+  EXPECT_LT(plat::clock().millis() - start, 4000u);
 }
 
 TEST(ScriptText, TrailingNumbersAndSteps) {

@@ -22,6 +22,8 @@ class Solar : public Vorn::EventBase, public ScreenState {
   void Show();
   void Hide();
   SolarGraph& Graph() { return graph_; }
+  // The star system shown; its index is 0 while none is.
+  const StarSystemRecord& CurrentSystem() const { return system_; }
 
   int32_t OnEvent(const std::u16string&, const std::u16string&) override { return 0; }
 
@@ -29,5 +31,6 @@ class Solar : public Vorn::EventBase, public ScreenState {
   Game* game_;
   SolarGraph graph_;
   std::vector<PlanetRecord> planets_;
+  StarSystemRecord system_{};
   bool entered_ = false;
 };

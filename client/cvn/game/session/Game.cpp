@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "client/cvn/engine/gui/GUILabel.h"
+#include "client/cvn/engine/gui/GUIOptional.h"
 #include "client/cvn/engine/gui/GUIPlane.h"
 #include "client/cvn/engine/gui/LayoutLoader.h"
 #include "client/cvn/engine/input/Mouse.h"
@@ -194,8 +195,8 @@ Game* GetGame() {
 void SendGameMessage(uint16_t code, const void* payload, uint16_t length) {
   ClientApp* app = GetApp();
   if (!app) return;
-  ACE_Message_Block* block = MakeMessageBlock(code, length);
-  WriteBytes(*block, payload, length);
+  ACE_Message_Block* block = Vorn::MakeMessageBlock(code, length);
+  Vorn::WriteBytes(*block, payload, length);
   app->Network().Send(block);
 }
 
@@ -283,6 +284,11 @@ Game::~Game() {
   if (app && app->InterfaceRoot()) app->InterfaceRoot()->RemoveAllChildren();
   RemoveLoadingWindow();
   if (app) InitFixedRecord(app->Player());
+}
+
+std::u16string Game::NationName() const {
+  auto* label = dynamic_cast<Vorn::GUILabel*>(labNationName_);
+  return label ? label->GetText() : std::u16string();
 }
 
 void Game::SetCurrent(int32_t playerId) {
@@ -517,13 +523,13 @@ void Game::ShowCloseButton(bool show, const std::u16string& tip) {
 }
 
 void Game::PostNotice(const std::u16string& text) {
-  const std::string narrow = WideToNarrow(text);
+  const std::string narrow = Vorn::WideToNarrow(text);
   ServerMessageHeader header;
   InitFixedRecord(header);
   header.command = cmd::kGoodbye;
   header.length = static_cast<uint32_t>(narrow.size());
   auto* block = new ACE_Message_Block(narrow.size() + 1);
-  WriteBytes(*block, narrow.data(), narrow.size());
+  Vorn::WriteBytes(*block, narrow.data(), narrow.size());
   Vorn::GetOOLogic().Receive(header, block);
 }
 
@@ -589,8 +595,8 @@ void Game::AccrueResearch() {
 void Game::ShowResearchPoints() {
   ClientApp* app = GetApp();
   if (app)
-    SetText(labReserch_,
-            GetLanguageTable().GetText(u"RESOURCE_RPOIN") + FormatThousands(app->Player().researchPoints));
+    SetText(labReserch_, Vorn::GetLanguageTable().GetText(u"RESOURCE_RPOIN") +
+                             Vorn::FormatThousands(app->Player().researchPoints));
 }
 
 void Game::UpdateGameDate() {
@@ -598,12 +604,12 @@ void Game::UpdateGameDate() {
   const int64_t year = elapsed / kGameYear + 1;
   const int64_t month = (elapsed % kGameYear) / kGameMonth + 1;
   const int64_t day = (elapsed % kGameMonth) / kGameDay + 1;
-  std::u16string text = GetLanguageTable().GetText(u"GAME_LAB_CALEN");
-  ReplaceString(text, u"%month", Utf8ToWide(std::to_string(month)), 0);
-  ReplaceString(text, u"%day", Utf8ToWide(std::to_string(day)), 0);
-  ReplaceString(text, u"%year", Utf8ToWide(std::to_string(year)), 0);
+  std::u16string text = Vorn::GetLanguageTable().GetText(u"GAME_LAB_CALEN");
+  Vorn::ReplaceString(text, u"%month", Vorn::Utf8ToWide(std::to_string(month)), 0);
+  Vorn::ReplaceString(text, u"%day", Vorn::Utf8ToWide(std::to_string(day)), 0);
+  Vorn::ReplaceString(text, u"%year", Vorn::Utf8ToWide(std::to_string(year)), 0);
   SetText(labDate_, text);
-  if (elapsed > kRoundEndNotice) AddChatLine(GetLanguageTable().GetText(u"GAME_ROUND_ED2"));
+  if (elapsed > kRoundEndNotice) AddChatLine(Vorn::GetLanguageTable().GetText(u"GAME_ROUND_ED2"));
 }
 
 int32_t Game::PointsToNextLevel(const CommanderRecord& commander) const {
@@ -630,9 +636,9 @@ int Game::OnConnectionClosed(ACE_Message_Block* block) {
   if (!text.empty()) {
     goodbye_ = true;
     PostNotice(text);
-    GetHtmlLog().Notice(u"Login Server断开：%s", text.c_str());
+    Vorn::GetHtmlLog().Notice(u"Login Server断开：%s", text.c_str());
   } else if (goodbye_) {
-    GetHtmlLog().Notice(u"Login Server断开.");
+    Vorn::GetHtmlLog().Notice(u"Login Server断开.");
   } else {
     PostNotice(u"CONNECT_CLOSED");
   }
@@ -791,11 +797,11 @@ int Game::OnCommand(uint16_t code, ACE_Message_Block* block) {
 }
 
 void Game::OnNotice(ACE_Message_Block& block) {
-  const std::u16string wide = AnsiToWide(NarrowPayload(block));
-  const std::u16string text =
-      WildcardMatch(wide, u"LNG(*") ? ExpandLngText(wide, false) : GetLanguageTable().GetText(wide);
+  const std::u16string wide = Vorn::AnsiToWide(NarrowPayload(block));
+  const std::u16string text = Vorn::WildcardMatch(wide, u"LNG(*") ? ExpandLngText(wide, false)
+                                                                  : Vorn::GetLanguageTable().GetText(wide);
   ShowNoticeBox(text);
-  GetHtmlLog().Notice(u"Message:%s", text.c_str());
+  Vorn::GetHtmlLog().Notice(u"Message:%s", text.c_str());
 }
 
 void Game::OnSessionStart(ACE_Message_Block& block) {
@@ -814,8 +820,8 @@ void Game::OnSessionStart(ACE_Message_Block& block) {
   // The overlay's user record: the player's name and the text in buffers of 11 and 20 units.
   char16_t name[11] = {};
   char16_t info[20] = {};
-  if (Vorn::GUILabel* label = Label(labMyName_)) CopyWideText(name, 11, label->GetText().c_str(), 10);
-  CopyWideText(info, 20, text.c_str(), 19);
+  if (Vorn::GUILabel* label = Label(labMyName_)) Vorn::CopyWideText(name, 11, label->GetText().c_str(), 10);
+  Vorn::CopyWideText(info, 20, text.c_str(), 19);
   struct {
     int32_t size;
     const char16_t* name;
@@ -827,7 +833,7 @@ void Game::OnSessionStart(ACE_Message_Block& block) {
   } user{0, name, 0, info, 0, ab[0], ab[1]};
   user.size = static_cast<int32_t>(sizeof user);
   if (app && app->Overlay()) app->Overlay()->SetUserInfo(&user);
-  if (app) app->Engine().LoginHelperPanel(app->ServerIndex(), app->AccountName(), WideToNarrow(name));
+  if (app) app->Engine().LoginHelperPanel(app->ServerIndex(), app->AccountName(), Vorn::WideToNarrow(name));
 }
 
 void Game::OnPlayerRecord(ACE_Message_Block& block) {
@@ -845,13 +851,12 @@ void Game::OnPlayerRecord(ACE_Message_Block& block) {
   } else if (ownNation_.id != 0) {
     ShowRankTitle();
   }
-  ChatChannelGroup* channels = chat_.GetChannelGroup();
-  if (record.nationId > 0) {
-    Vorn::GetEventManager().Post(u"Chat_Group LB Down", u"", false);
-    if (channels) channels->SelectIndex(0);
-  } else {
-    Vorn::GetEventManager().Post(u"Chat_Galxy LB Down", u"", false);
-    if (channels) channels->SelectIndex(1);
+  // The chat's channel follows the nation until the player picks one.
+  if (chat_.IsAutoChannel()) {
+    Vorn::GUIOptional* channels = chat_.GetChannelGroup();
+    const bool nation = record.nationId > 0;
+    Vorn::GetEventManager().Post(nation ? u"Chat_Group LB Down" : u"Chat_Galxy LB Down", u"", false);
+    if (channels) channels->SelectIndex(nation ? 0 : 1);
   }
 
   const bool makeShown = makeForm_.IsVisible();
@@ -900,7 +905,8 @@ void Game::OnCommander(ACE_Message_Block& block) {
   ClientApp* app = GetApp();
   if (app && record.id == app->Player().commanderId) {
     SetText(labMyName_, FieldText(record.name));
-    SetText(labLevel_, GetLanguageTable().GetText(u"GAME_LAB_LEVEL") + u" " + IntToWString(record.level));
+    SetText(labLevel_,
+            Vorn::GetLanguageTable().GetText(u"GAME_LAB_LEVEL") + u" " + Vorn::IntToWString(record.level));
     if (labMyName_) {
       const int32_t x = labMyName_->GetX() + Width(labMyName_) + 3;
       Place(labLevel_, x, {});
@@ -924,7 +930,8 @@ void Game::OnRound(ACE_Message_Block& block) {
   const int64_t elapsed = Now().sec() - round_.start.seconds;
   if (!tipShown && elapsed > kRoundTipAfter) {
     tipShown = true;
-    AddChatLine(GetLanguageTable().GetText(u"GAME_ROUND_TIP") + FormatDuration(kRoundEndNotice - elapsed));
+    AddChatLine(Vorn::GetLanguageTable().GetText(u"GAME_ROUND_TIP") +
+                Vorn::FormatDuration(kRoundEndNotice - elapsed));
   }
 }
 
@@ -956,7 +963,7 @@ void Game::OnOwnNation(ACE_Message_Block& block) {
   ownNation_ = record;
   SetText(labNationName_, ExpandLngText(FieldText(record.name), false));
   ShowRankTitle();
-  galaxy_.SetLegendEntry(3, record.id + 1, GetLanguageTable().GetText(u"GALAXY_YOURORG"));
+  galaxy_.SetLegendEntry(3, record.id + 1, Vorn::GetLanguageTable().GetText(u"GALAXY_YOURORG"));
   if (!FieldText(record.news).empty()) ad_.Add(FieldText(record.news), u"", 255, 100, 150);
   for (const auto& t : record.tickerTexts)
     if (!FieldText(t).empty()) ad_.Add(FieldText(t), u"", 0, 255, 0);
@@ -992,7 +999,7 @@ void Game::OnFriendOnline(ACE_Message_Block& block, bool online) {
     f.online = online ? 1 : 0;
     if (messenger_.IsVisible()) Vorn::GetEventManager().Post(u"optFriend LB Down", u"", false);
     AddChatLine(FieldText(f.name) + u" " +
-                GetLanguageTable().GetText(online ? u"FRIEND_NONLINE" : u"FRIEND_NOFLINE"));
+                Vorn::GetLanguageTable().GetText(online ? u"FRIEND_NONLINE" : u"FRIEND_NOFLINE"));
     return;
   }
 }
@@ -1036,7 +1043,7 @@ void Game::OnQuests(ACE_Message_Block& block) {
   const std::u16string flags = AccountFile(u"cache.ini");
   for (const QuestRecord& q : quests) {
     if (q.state <= 0) continue;
-    if (ReadIniString(u"quest", IntToWString(q.id), u"0", 2, flags).substr(0, 1) == u"0") return;
+    if (Vorn::ReadIniString(u"quest", Vorn::IntToWString(q.id), u"0", 2, flags).substr(0, 1) == u"0") return;
   }
   blink(false);
 }
@@ -1077,7 +1084,7 @@ int Game::OnOverlayNotice(ACE_Message_Block& block) {
 
 std::u16string Game::AccountFile(const char16_t* name) const {
   ClientApp* app = GetApp();
-  return AccountFolder(AnsiToWide(app ? app->AccountName() : std::string())) + name;
+  return AccountFolder(Vorn::AnsiToWide(app ? app->AccountName() : std::string())) + name;
 }
 
 void Game::SaveBlacklist() {

@@ -21,6 +21,7 @@
 #include "server/engine/RunLength.h"
 #include "server/engine/Scrambler.h"
 #include "tools/testrecords/RecordBuilders.h"
+#include "tools/testserver/ChatScenario.h"
 
 namespace cvn::testserver {
 
@@ -121,8 +122,9 @@ void TestServer::Wake() {
 }
 
 const std::vector<std::string>& TestServer::ScenarioNames() {
-  static const std::vector<std::string> names = {"accept",  "echo",    "script", "close", "reset", "login",
-                                                 "session", "newchar", "refuse", "bye",   "drop",  "rst"};
+  static const std::vector<std::string> names = {"accept", "echo",    "script",  "close",  "reset",
+                                                 "login",  "session", "newchar", "refuse", "bye",
+                                                 "drop",   "rst",     "chat"};
   return names;
 }
 
@@ -149,6 +151,16 @@ void TestServer::OnConnect(std::function<void(TestServer&)> handler) {
 void TestServer::SetTranscriptSink(std::function<void(const std::string&)> sink) {
   std::lock_guard lock(mutex_);
   sink_ = std::move(sink);
+}
+
+void TestServer::SetChatLogSink(std::function<void(const std::string&)> sink) {
+  std::lock_guard lock(mutex_);
+  chatSink_ = std::move(sink);
+}
+
+std::vector<std::string> TestServer::chatLog() const {
+  std::lock_guard lock(mutex_);
+  return chatLog_;
 }
 
 void TestServer::After(std::chrono::milliseconds delay, std::function<void(TestServer&)> action) {
@@ -393,14 +405,28 @@ void TestServer::PlayLoginScenario(const std::string& scenario, const Message& m
   } else if (scenario == "refuse" && login) {
     Send(cmd::kGoodbye, "E2E_REFUSED");
     Close();
-  } else if ((scenario == "session" || scenario == "bye" || scenario == "drop" || scenario == "rst") &&
+  } else if ((scenario == "session" || scenario == "bye" || scenario == "drop" || scenario == "rst" ||
+              scenario == "chat") &&
              !login) {
     AnswerSessionRequest(m);
-  } else if ((scenario == "session" || scenario == "bye" || scenario == "drop" || scenario == "rst") &&
+    if (scenario == "chat" && IsChatCommand(m.command)) {
+      const std::string line = DescribeChatCommand(m);
+      std::function<void(const std::string&)> sink;
+      {
+        std::lock_guard lock(mutex_);
+        chatLog_.push_back(line);
+        sink = chatSink_;
+      }
+      changed_.notify_all();
+      if (sink) sink(line);
+    }
+  } else if ((scenario == "session" || scenario == "bye" || scenario == "drop" || scenario == "rst" ||
+              scenario == "chat") &&
              login) {
     SendServerTime();
     Send(cmd::kLoginDone, id);
     SendSessionBringUp();
+    if (scenario == "chat") PushChatLines(*this);
     const int connection = connections();
     auto end = [scenario, connection](TestServer& server) {
       if (server.connections() != connection) return;  // a later connection is not ended
@@ -413,7 +439,8 @@ void TestServer::PlayLoginScenario(const std::string& scenario, const Message& m
         server.Reset();
       }
     };
-    if (scenario != "session") After(std::chrono::milliseconds(options_.endDelayMs), end);
+    if (scenario != "session" && scenario != "chat")
+      After(std::chrono::milliseconds(options_.endDelayMs), end);
   }
 }
 

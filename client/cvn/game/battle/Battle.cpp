@@ -10,7 +10,7 @@ void Battle::Leave(bool) {
 }
 
 bool Battle::PlayReplay(const std::u16string& path) {
-  GetHtmlLog().Error(u"<li>Battle: replays cannot be played yet: %s", path.c_str());
+  Vorn::GetHtmlLog().Error(u"<li>Battle: replays cannot be played yet: %s", path.c_str());
   return false;
 }
 

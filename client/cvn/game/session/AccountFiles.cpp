@@ -26,11 +26,11 @@ bool GetInt32(std::span<const uint8_t> bytes, size_t at, int32_t& v) {
 }  // namespace
 
 std::u16string AccountFolder(std::u16string_view account) {
-  return GetProgramDir() + u"\\cache\\" + std::u16string(account) + u"\\";
+  return Vorn::GetProgramDir() + u"\\cache\\" + std::u16string(account) + u"\\";
 }
 
 std::u16string ReplayFolder() {
-  return GetProgramDir() + u"\\Replays\\";
+  return Vorn::GetProgramDir() + u"\\Replays\\";
 }
 
 std::vector<uint8_t> EncodeBlacklist(const std::set<std::u16string>& names) {
@@ -98,7 +98,7 @@ bool DecodeMails(std::span<const uint8_t> bytes, std::vector<MailRecord>& mails)
 }
 
 bool SaveFileSafely(const std::u16string& path, std::span<const uint8_t> bytes) {
-  CreateFolderPath(GetFolder(path));
+  Vorn::CreateFolderPath(Vorn::GetFolder(path));
   const std::u16string temporary = path + u".tmp";
   bool ok = false;
   {

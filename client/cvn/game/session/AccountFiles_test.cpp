@@ -144,7 +144,7 @@ TEST(AccountFiles, AHostileMailsFileLoadsWhatIsWholeAndNothingElse) {
 }
 
 TEST(AccountFiles, MailsRoundTripThroughTheFile) {
-  TempProgramDir dir;
+  Vorn::TempProgramDir dir;
   const std::vector<MailRecord> mails{Mail(7, 1), Mail(8, 0)};
   const std::u16string path = AccountFolder(u"tester") + u"mails.dat";
   ASSERT_TRUE(SaveFileSafely(path, EncodeMails(mails)));  // creates "cache\tester\"
@@ -160,7 +160,7 @@ TEST(AccountFiles, MailsRoundTripThroughTheFile) {
 }
 
 TEST(AccountFiles, AFailedSaveAtAnyStepKeepsTheOldFileAndLeavesNoTemporary) {
-  TempProgramDir dir;
+  Vorn::TempProgramDir dir;
   const std::u16string path = AccountFolder(u"tester") + u"blacklist.dat";
   const std::vector<uint8_t> old = EncodeBlacklist({u"Ann"});
   ASSERT_TRUE(SaveFileSafely(path, old));
@@ -187,7 +187,7 @@ TEST(AccountFiles, AFailedSaveAtAnyStepKeepsTheOldFileAndLeavesNoTemporary) {
   if (auto b = ReadAccountFile(blacklist)) DecodeBlacklist(*b, names);
   if (auto b = ReadAccountFile(mailsPath)) DecodeMails(*b, mails);
   for (int i = 0;; ++i) {
-    names.insert(u"p" + Utf8ToWide(std::to_string(round)) + u"-" + Utf8ToWide(std::to_string(i)));
+    names.insert(u"p" + Vorn::Utf8ToWide(std::to_string(round)) + u"-" + Vorn::Utf8ToWide(std::to_string(i)));
     SaveFileSafely(blacklist, EncodeBlacklist(names));
     if (mails.size() < kMaxLoadedMails) mails.push_back(Mail(round, 0));
     SaveFileSafely(mailsPath, EncodeMails(mails));
@@ -199,7 +199,7 @@ TEST(AccountFiles, AFailedSaveAtAnyStepKeepsTheOldFileAndLeavesNoTemporary) {
 // and hold at least what they held before that process started. (The test process has no
 // other threads, so the forked child may run on.)
 TEST(AccountFiles, KillingTheProcessWhileItSavesNeverLosesWhatWasSaved) {
-  TempProgramDir dir;
+  Vorn::TempProgramDir dir;
   const std::u16string blacklist = AccountFolder(u"tester") + u"blacklist.dat";
   const std::u16string mailsPath = AccountFolder(u"tester") + u"mails.dat";
   std::mt19937 random(22);
@@ -249,7 +249,7 @@ TEST(AccountFiles, KillingTheProcessWhileItSavesNeverLosesWhatWasSaved) {
 }
 
 TEST(AccountFiles, AReplayIsWrittenUnderItsNameWithSeparatorsMadeUnderscores) {
-  TempProgramDir dir;
+  Vorn::TempProgramDir dir;
   std::vector<uint8_t> payload(60, 0);
   const char16_t name[] = u"a\\b/..";
   std::memcpy(payload.data(), name, 6 * 2);

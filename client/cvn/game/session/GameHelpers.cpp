@@ -99,7 +99,8 @@ std::u16string_view Text(const char16_t (&field)[N]) {
 }
 
 bool IsWebAddress(std::u16string_view address) {
-  return !address.empty() && (WildcardMatch(address, u"http*") || WildcardMatch(address, u"ftp*"));
+  return !address.empty() &&
+         (Vorn::WildcardMatch(address, u"http*") || Vorn::WildcardMatch(address, u"ftp*"));
 }
 
 // The designs of the fleet's occupied groups with their counts, in group order.
@@ -162,7 +163,7 @@ void GetIconCell(const std::u16string& prefix, int32_t n, int32_t w, int32_t h, 
   const int32_t perSheet = columns * rows;
   if (n < 1) n = 1;
   const int32_t sheet = (n - 1) / perSheet + 1;
-  file = prefix + IntToWString(sheet) + u".stx";
+  file = prefix + Vorn::IntToWString(sheet) + u".stx";
   const int32_t i = n - ((sheet - 1) * perSheet + 1);
   const int32_t row = i / columns;
   const int32_t column = i % columns;
@@ -355,8 +356,8 @@ int64_t CalcProductionDuration(const PlanetRecord& planet, int64_t baseSeconds) 
 }
 
 std::u16string ShipAttributeText(const ComponentRecord& c) {
-  std::u16string text = GetLanguageTable().GetText(Text(c.descriptionKey));
-  auto num = [](int64_t v) { return Utf8ToWide(std::to_string(v)); };
+  std::u16string text = Vorn::GetLanguageTable().GetText(Text(c.descriptionKey));
+  auto num = [](int64_t v) { return Vorn::Utf8ToWide(std::to_string(v)); };
   const std::pair<std::u16string_view, std::u16string> fills[] = {
       {u"%hp", num(c.healthDelta)},
       {u"%shield", num(c.shieldDelta)},
@@ -373,6 +374,6 @@ std::u16string ShipAttributeText(const ComponentRecord& c) {
       {u"%att", num(c.attackPercentDelta)},
       {u"%def", num(c.defencePercentDelta)},
   };
-  for (const auto& [name, value] : fills) ReplaceString(text, name, value, 0);
+  for (const auto& [name, value] : fills) Vorn::ReplaceString(text, name, value, 0);
   return text;
 }

@@ -59,11 +59,11 @@ class LanguageFolder {
  public:
   explicit LanguageFolder(const std::string& texts) {
     dir_.write("Lng/ENG.ini", "[lng]\r\n" + texts);
-    GetLanguageTable().Load(u"ENG");
+    Vorn::GetLanguageTable().Load(u"ENG");
   }
 
  private:
-  TempProgramDir dir_;
+  Vorn::TempProgramDir dir_;
 };
 
 TEST(IconSheets, CellsAreNumberedRowByRowAcrossSheets) {

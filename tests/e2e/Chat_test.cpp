@@ -33,6 +33,9 @@ void WriteBlacklist(const std::string& path, std::u16string_view name) {
 }
 
 TEST(Chat, PushedLinesShowAndTypedLinesGoOutAsTheirCommands) {
+  // The session needs the main screen's layout among the installation data.
+  if (!std::filesystem::exists(std::filesystem::path(CVN_DATA_DIR) / "package/UI/Default/Main.xml"))
+    GTEST_SKIP() << "the installation data have no main screen yet";
   cvnworld::World world("chat");
   ASSERT_TRUE(world.ok()) << world.error();
   WriteBlacklist(world.Path("cache/tester/blacklist.dat"), cvn::testserver::kChatBlockedSender);
@@ -57,6 +60,7 @@ TEST(Chat, PushedLinesShowAndTypedLinesGoOutAsTheirCommands) {
   ASSERT_EQ(world.Run({"sls1"}, script), 0) << world.ErrorOutput();
 
   const std::string scene = world.Read("chat.txt");
+  ASSERT_FALSE(scene.empty()) << world.ErrorOutput();
   // Galaxy lines are the second list's; the tags run nation, army, sender.
   EXPECT_TRUE(Has(scene, "text=\"[Alpha] [Kai] [Bob] hi from Bob\"")) << scene;
   EXPECT_TRUE(Has(scene, "text=\"[Private] [Ann] E2E private line\"")) << scene;

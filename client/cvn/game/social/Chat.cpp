@@ -18,7 +18,7 @@
 #include "client/cvn/engine/util/StringUtil.h"
 #include "client/cvn/game/shell/ClientApp.h"
 #include "client/cvn/game/shell/ShellWindows.h"
-#include "client/cvn/game/social/ChatWire.h"
+#include "client/cvn/game/social/wire/ChatWire.h"
 #include "include/common/CommandCodes.h"
 #include "platform/keys/Keys.h"
 

@@ -12,7 +12,7 @@
 #include "client/cvn/game/session/Game.h"
 #include "client/cvn/game/shell/ClientApp.h"
 #include "client/cvn/game/social/Chat.h"
-#include "client/cvn/game/social/ChatWire.h"
+#include "client/cvn/game/social/wire/ChatWire.h"
 #include "include/common/CommandCodes.h"
 #include "platform/keys/Keys.h"
 #include "platform/window/WindowSystem.h"

@@ -15,7 +15,7 @@
 #include "client/cvn/game/session/GameHelpers.h"
 #include "client/cvn/game/shell/ClientApp.h"
 #include "client/cvn/game/social/Chat.h"
-#include "client/cvn/game/social/ChatWire.h"
+#include "client/cvn/game/social/wire/ChatWire.h"
 #include "include/common/CommandCodes.h"
 
 namespace {

@@ -1,5 +1,5 @@
 // Reading and building the chat's message bodies.
-#include "client/cvn/game/social/ChatWire.h"
+#include "client/cvn/game/social/wire/ChatWire.h"
 
 #include <algorithm>
 #include <cstring>

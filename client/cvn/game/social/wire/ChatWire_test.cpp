@@ -1,6 +1,6 @@
 // The chat's message bodies: fixed fields cut at their first zero, texts to the end of the
 // body, bodies that are short or whose lengths lie, and the bodies the chat sends.
-#include "client/cvn/game/social/ChatWire.h"
+#include "client/cvn/game/social/wire/ChatWire.h"
 
 #include <gtest/gtest.h>
 

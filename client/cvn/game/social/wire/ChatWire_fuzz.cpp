@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-#include "client/cvn/game/social/ChatWire.h"
+#include "client/cvn/game/social/wire/ChatWire.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string_view body(reinterpret_cast<const char*>(data), size);

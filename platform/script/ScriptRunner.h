@@ -6,9 +6,9 @@
 // The platform owns the file and the loop and knows the verbs of its own: "type TEXT"
 // (typed keys; characters outside ASCII as an input-method commit), "click X Y" (client
 // coordinates), "webpage ADDRESS [SECONDS]" (waits until a page engine was sent to the
-// address), "sleep SECONDS" (the program runs on meanwhile), "quit" (the quit message). A
-// program registers the verbs that need what it shows ("wait", "key", "clicknode", "dump",
-// "shot" come from the engine). Blank lines and lines starting with "#" are skipped.
+// address), "sleep SECONDS" (the program runs on meanwhile), "quit" (the quit message). A program registers
+// the verbs that need what it shows ("wait", "key", "clicknode", "dump", "shot" come from the engine). Blank
+// lines and lines starting with "#" are skipped.
 //
 // A step that fails (an unknown verb, a wait that runs out, an unknown node) ends the
 // program with status 2 after a line on standard error saying which step failed.

@@ -123,7 +123,8 @@ ByteBuffer Encode(const PictureRecipe& pic, const std::vector<uint32_t>& argb) {
   if (EndsWith(pic.name, ".spt")) return MakeSpt(pic.width, pic.height, argb, pic.tile, pic.tile);
   if (EndsWith(pic.name, ".stx")) return MakeStx(pic.width, pic.height, argb);
   if (EndsWith(pic.name, ".bmp")) return MakeBmp(pic.width, pic.height, argb);
-  if (EndsWith(pic.name, ".png")) return plat::gfx::encodePng(plat::gfx::Image{pic.width, pic.height, argb}, true);
+  if (EndsWith(pic.name, ".png"))
+    return plat::gfx::encodePng(plat::gfx::Image{pic.width, pic.height, argb}, true);
   return MakeDds(pic.width, pic.height, argb);
 }
 
@@ -158,8 +159,7 @@ bool ParsePictureList(const std::string& text, std::vector<PictureRecipe>& out, 
            p.tile <= 1024 && p.stars <= p.width * p.height / 16 &&
            (p.canvas == 0 || (p.canvas >= p.width && p.canvas >= p.height)) &&
            (EndsWith(p.name, ".dds") || EndsWith(p.name, ".stx") || EndsWith(p.name, ".spt") ||
-            EndsWith(p.name, ".png") ||
-            EndsWith(p.name, ".bmp"));
+            EndsWith(p.name, ".png") || EndsWith(p.name, ".bmp"));
     }
     if (!ok) {
       error = "pictures.txt line " + std::to_string(number) + ": " + line;

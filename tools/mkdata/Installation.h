@@ -7,10 +7,10 @@
 //   <package name> <width> <height> <top colour> <bottom colour> <frame colour> [<option>...]
 // Colours are RRGGBB or AARRGGBB in hex; the picture runs from the top colour to the
 // bottom colour with a one-pixel frame. The name's extension picks the file kind:
-// ".dds", ".stx", ".spt", ".png" or ".bmp" (24 bits, no alpha). Options: a bare number is the tile size of a sheet
-// (256 when not given); "edges=all" (the default), "edges=tb" (top and bottom rows only, for bars stretched
-// sideways) or "edges=none" for the frame; "stars=N" scatters N stars over the gradient (the same ones on
-// every run).
+// ".dds", ".stx", ".spt", ".png" or ".bmp" (24 bits, no alpha). Options: a bare number is the tile size of a
+// sheet (256 when not given); "edges=all" (the default), "edges=tb" (top and bottom rows only, for bars
+// stretched sideways) or "edges=none" for the frame; "stars=N" scatters N stars over the gradient (the same
+// ones on every run).
 #pragma once
 
 #include <cstdint>

@@ -21,6 +21,7 @@
 #include "server/engine/RunLength.h"
 #include "server/engine/Scrambler.h"
 #include "tools/testrecords/RecordBuilders.h"
+#include "tools/testserver/ChatScenario.h"
 #include "tools/testserver/SystemScenario.h"
 
 namespace cvn::testserver {
@@ -124,7 +125,7 @@ void TestServer::Wake() {
 const std::vector<std::string>& TestServer::ScenarioNames() {
   static const std::vector<std::string> names = {"accept", "echo",    "script",  "close",  "reset",
                                                  "login",  "session", "newchar", "refuse", "bye",
-                                                 "drop",   "rst",     "system"};
+                                                 "drop",   "rst",     "system",  "chat"};
   return names;
 }
 
@@ -151,6 +152,16 @@ void TestServer::OnConnect(std::function<void(TestServer&)> handler) {
 void TestServer::SetTranscriptSink(std::function<void(const std::string&)> sink) {
   std::lock_guard lock(mutex_);
   sink_ = std::move(sink);
+}
+
+void TestServer::SetChatLogSink(std::function<void(const std::string&)> sink) {
+  std::lock_guard lock(mutex_);
+  chatSink_ = std::move(sink);
+}
+
+std::vector<std::string> TestServer::chatLog() const {
+  std::lock_guard lock(mutex_);
+  return chatLog_;
 }
 
 void TestServer::After(std::chrono::milliseconds delay, std::function<void(TestServer&)> action) {
@@ -380,7 +391,7 @@ void TestServer::PlayLoginScenario(const std::string& scenario, const Message& m
   const std::string_view id(reinterpret_cast<const char*>(&options_.playerId), sizeof options_.playerId);
   const bool login = m.command == cmd::kLogin;
   const bool sessionKind = scenario == "session" || scenario == "bye" || scenario == "drop" ||
-                           scenario == "rst" || scenario == "system";
+                           scenario == "rst" || scenario == "system" || scenario == "chat";
   if (scenario == "login" && login) {
     SendServerTime();
     Send(cmd::kLoginDone, id);
@@ -400,11 +411,23 @@ void TestServer::PlayLoginScenario(const std::string& scenario, const Message& m
   } else if (sessionKind && !login) {
     AnswerSessionRequest(m);
     if (scenario == "system") AnswerSystemScenario(*this, m);
+    if (scenario == "chat" && IsChatCommand(m.command)) {
+      const std::string line = DescribeChatCommand(m);
+      std::function<void(const std::string&)> sink;
+      {
+        std::lock_guard lock(mutex_);
+        chatLog_.push_back(line);
+        sink = chatSink_;
+      }
+      changed_.notify_all();
+      if (sink) sink(line);
+    }
   } else if (sessionKind && login) {
     SendServerTime();
     Send(cmd::kLoginDone, id);
     SendSessionBringUp();
     if (scenario == "system") StartSystemScenario(*this);
+    if (scenario == "chat") PushChatLines(*this);
     const int connection = connections();
     auto end = [scenario, connection](TestServer& server) {
       if (server.connections() != connection) return;  // a later connection is not ended
@@ -417,7 +440,7 @@ void TestServer::PlayLoginScenario(const std::string& scenario, const Message& m
         server.Reset();
       }
     };
-    if (scenario != "session" && scenario != "system")
+    if (scenario != "session" && scenario != "system" && scenario != "chat")
       After(std::chrono::milliseconds(options_.endDelayMs), end);
   }
 }

@@ -98,6 +98,8 @@ class TestServer {
   //   "rst"      as "session", then after the end delay a reset;
   //   "system"   as "session", then the system window's records and answers
   //              (SystemScenario.h).
+  //   "chat"     as "session", then one line of every chat message (ChatScenario.h); the
+  //              chat commands the client sends are described in the chat log.
   // False for an unknown name.
   bool SetScenario(const std::string& name, std::vector<Scripted> script = {});
   static const std::vector<std::string>& ScenarioNames();
@@ -135,6 +137,10 @@ class TestServer {
   bool WaitForClientMessages(size_t count, std::chrono::milliseconds timeout = std::chrono::seconds(5));
 
   std::vector<Message> transcript() const;
+  // The "chat" scenario's readable lines for the chat commands received, in order; the sink
+  // (called on the serving thread) sees each as it comes.
+  std::vector<std::string> chatLog() const;
+  void SetChatLogSink(std::function<void(const std::string&)> sink);
   // One JSON object a line: dir, cmd, len, key, hex.
   static std::string ToJsonLine(const Message& m);
   void SetTranscriptSink(std::function<void(const std::string&)> sink);
@@ -178,6 +184,8 @@ class TestServer {
   std::map<uint16_t, Handler> handlers_;
   std::function<void(TestServer&)> onConnect_;
   std::function<void(const std::string&)> sink_;
+  std::vector<std::string> chatLog_;
+  std::function<void(const std::string&)> chatSink_;
   std::string scenario_ = "accept";
   std::vector<Scripted> script_;
   struct Timed {

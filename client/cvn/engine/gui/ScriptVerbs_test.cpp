@@ -13,6 +13,7 @@
 #include "client/cvn/engine/gui/LayoutLoader.h"
 #include "client/cvn/engine/gui/testing/EngineLoopKit.h"
 #include "client/cvn/engine/gui/testing/GuiTestKit.h"
+#include "platform/core/Clock.h"
 #include "platform/testing/TestDriver.h"
 
 namespace Vorn {
@@ -98,6 +99,14 @@ TEST_F(ScriptedEngine, AFailedStepNamesItsLine) {
     auto runner = Run(c.script);
     EXPECT_EQ(runner->failure().substr(0, c.failure.size()), c.failure);
   }
+}
+
+TEST_F(ScriptedEngine, ASleepLetsItsTimePass) {
+  const uint32_t start = plat::clock().millis();
+  auto runner = Run("sleep 2.5\nquit\n");
+  EXPECT_TRUE(runner->failure().empty()) << runner->failure();
+  EXPECT_GE(plat::clock().millis() - start, 2500u);
+  EXPECT_LT(plat::clock().millis() - start, 4000u);
 }
 
 TEST(ScriptText, TrailingNumbersAndSteps) {

@@ -9,6 +9,7 @@
 #include "client/cvn/engine/core/EventManager.h"
 #include "client/cvn/game/maps/SolarGraph.h"
 #include "client/cvn/game/session/ScreenState.h"
+#include "include/common/WorldRecords.h"
 
 class Battle : public Vorn::EventBase, public ScreenState {
  public:
@@ -28,11 +29,14 @@ class Battle : public Vorn::EventBase, public ScreenState {
   void TogglePause() { paused_ = !paused_; }
   bool IsPaused() const { return paused_; }
   SolarGraph& Graph() { return graph_; }
+  // The star system of the battle shown; its index is 0 while none is.
+  const StarSystemRecord& CurrentSystem() const { return system_; }
 
   int32_t OnEvent(const std::u16string&, const std::u16string&) override { return 0; }
 
  private:
   SolarGraph graph_;
+  StarSystemRecord system_{};
   int32_t battleId_ = 0;
   std::u16string replayPath_;
   bool paused_ = false;

@@ -166,6 +166,7 @@ void Solar::Hide() {
 
 void Solar::ClearSystem() {
   planets_.clear();
+  system_ = {};
   entered_ = false;
 }
 

@@ -25,6 +25,8 @@ class Solar : public Vorn::CmdDispatch, public Vorn::EventBase, public ScreenSta
   void Show();
   void Hide();
   SolarGraph& Graph() { return graph_; }
+  // The star system shown; its index is 0 while none is.
+  const StarSystemRecord& CurrentSystem() const { return system_; }
 
   int32_t OnEvent(const std::u16string&, const std::u16string&) override { return 0; }
   int OnCommand(uint16_t code, ACE_Message_Block* block) override;
@@ -35,5 +37,6 @@ class Solar : public Vorn::CmdDispatch, public Vorn::EventBase, public ScreenSta
   SolarGraph graph_;
   StarSystemRecord system_{};
   std::vector<PlanetRecord> planets_;
+  StarSystemRecord system_{};
   bool entered_ = false;
 };

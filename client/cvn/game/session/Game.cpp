@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "client/cvn/engine/gui/GUILabel.h"
+#include "client/cvn/engine/gui/GUIOptional.h"
 #include "client/cvn/engine/gui/GUIPlane.h"
 #include "client/cvn/engine/gui/GUI_CommonDialog.h"
 #include "client/cvn/engine/gui/LayoutLoader.h"
@@ -289,6 +290,11 @@ Game::~Game() {
   if (app && app->InterfaceRoot()) app->InterfaceRoot()->RemoveAllChildren();
   RemoveLoadingWindow();
   if (app) InitFixedRecord(app->Player());
+}
+
+std::u16string Game::NationName() const {
+  auto* label = dynamic_cast<Vorn::GUILabel*>(labNationName_);
+  return label ? label->GetText() : std::u16string();
 }
 
 void Game::SetCurrent(int32_t playerId) {
@@ -851,13 +857,12 @@ void Game::OnPlayerRecord(ACE_Message_Block& block) {
   } else if (ownNation_.id != 0) {
     ShowRankTitle();
   }
-  ChatChannelGroup* channels = chat_.GetChannelGroup();
-  if (record.nationId > 0) {
-    Vorn::GetEventManager().Post(u"Chat_Group LB Down", u"", false);
-    if (channels) channels->SelectIndex(0);
-  } else {
-    Vorn::GetEventManager().Post(u"Chat_Galxy LB Down", u"", false);
-    if (channels) channels->SelectIndex(1);
+  // The chat's channel follows the nation until the player picks one.
+  if (chat_.IsAutoChannel()) {
+    Vorn::GUIOptional* channels = chat_.GetChannelGroup();
+    const bool nation = record.nationId > 0;
+    Vorn::GetEventManager().Post(nation ? u"Chat_Group LB Down" : u"Chat_Galxy LB Down", u"", false);
+    if (channels) channels->SelectIndex(nation ? 0 : 1);
   }
 
   const bool makeShown = makeForm_.IsVisible();

@@ -168,6 +168,9 @@ class Game : public Vorn::CmdDispatch, public Vorn::EventBase, public Vorn::Puls
   Solar& SolarMap() { return solar_; }
   Battle& BattleView() { return battle_; }
   Chat& ChatWindow() { return chat_; }
+  // The main screen's nation name ("labNationName") and research points ("labReserch").
+  std::u16string NationName() const;
+  Vorn::SceneNode* ResearchLabel() const { return labReserch_; }
 
  private:
   void RemoveLoadingWindow();

@@ -13,6 +13,7 @@
 #include "client/cvn/engine/core/EventManager.h"
 #include "client/cvn/engine/core/Pulse.h"
 #include "client/cvn/engine/gui/GUILabel.h"
+#include "client/cvn/engine/gui/GUIOptional.h"
 #include "client/cvn/engine/input/Mouse.h"
 #include "client/cvn/engine/scene/SceneManager.h"
 #include "client/cvn/engine/scene/SceneNode.h"
@@ -58,8 +59,8 @@ TEST_F(GameTest, TheServersBringUpFillsTheMainScreenAndTheClientAnswersTheTables
   EXPECT_EQ(game().Friends().size(), 1u);
   EXPECT_FALSE(game().Ticker().IsEmpty());
   EXPECT_TRUE(app->InGame());
-  ASSERT_GE(game().ChatWindow().Lines().size(), 2u);
-  EXPECT_EQ(game().ChatWindow().Lines()[0].text, u"Help one");
+  ASSERT_GE(game().ChatWindow().Lines(0).size(), 2u);
+  EXPECT_EQ(game().ChatWindow().Lines(0)[0].text, u"Help one");
   // The component table is answered with the request of the designs, with the session key.
   auto designs = server->Expect(cmd::kRequestDesigns);
   ASSERT_TRUE(designs);
@@ -206,7 +207,10 @@ TEST_F(GameTest, PlayerCommanderNationAndArmyRecordsFillTheLabels) {
   mine.armyId = 5;
   Deliver(cmd::kPlayerRecord, Bytes(mine));
   EXPECT_EQ(Text(u"labReserch"), u"RP:123,456");
-  EXPECT_EQ(game().ChatWindow().GetChannelGroup()->SelectedIndex(), 0) << "the nation's channel";
+  // The chat took the galaxy channel for a player without a nation at the bring-up; a
+  // nation joined later does not move it.
+  EXPECT_EQ(game().ChatWindow().GetChannelGroup()->GetSelectedIndex(), 1);
+  EXPECT_EQ(game().ChatWindow().Channel(), kChannelGalaxy);
 
   NationRecord nation = tr::Nation(2, u"South");
   std::memcpy(nation.rankTitles[1], u"Captain", 16);
@@ -215,7 +219,7 @@ TEST_F(GameTest, PlayerCommanderNationAndArmyRecordsFillTheLabels) {
   Deliver(cmd::kOwnNation, Bytes(nation));
   EXPECT_EQ(Text(u"labNationName"), u"South");
   EXPECT_EQ(Text(u"labRankName"), u"Captain");
-  EXPECT_EQ(game().ChatWindow().Lines().back().text, u"South: Hold");
+  EXPECT_EQ(game().ChatWindow().Lines(0).back().text, u"South: Hold");
   EXPECT_EQ(game().GalaxyMap().Legend().at(3).second, u"Your nation");
   NationRecord foreign = tr::Nation(3, u"East");
   Deliver(cmd::kOwnNation, Bytes(foreign));
@@ -226,7 +230,7 @@ TEST_F(GameTest, PlayerCommanderNationAndArmyRecordsFillTheLabels) {
   game().ArmyForm().Show(army);
   Deliver(cmd::kArmy, Bytes(army));
   EXPECT_EQ(game().OwnArmy().id, 5);
-  EXPECT_EQ(game().ChatWindow().Lines().back().text, u"Fifth: Go");
+  EXPECT_EQ(game().ChatWindow().Lines(0).back().text, u"Fifth: Go");
   EXPECT_TRUE(game().ArmyForm().IsVisible());
 
   CommanderRecord officer = tr::Commander(7, 42, u"Admiral", ::time(nullptr));
@@ -239,12 +243,12 @@ TEST_F(GameTest, PlayerCommanderNationAndArmyRecordsFillTheLabels) {
 
 TEST_F(GameTest, FriendsMailsTickerTheCalendarAndTheRoundTip) {
   StartSession("session");
-  const size_t lines = game().ChatWindow().Lines().size();
+  const size_t lines = game().ChatWindow().Lines(0).size();
   Deliver(cmd::kFriendOnline, Int(999));
-  EXPECT_EQ(game().ChatWindow().Lines().size(), lines) << "no such friend";
+  EXPECT_EQ(game().ChatWindow().Lines(0).size(), lines) << "no such friend";
   Deliver(cmd::kFriendOnline, Int(8));
   EXPECT_EQ(game().Friends()[0].online, 1);
-  EXPECT_EQ(game().ChatWindow().Lines().back().text, u"Friend is on line");
+  EXPECT_EQ(game().ChatWindow().Lines(0).back().text, u"Friend is on line");
   Deliver(cmd::kFriendOffline, Int(8));
   EXPECT_EQ(game().Friends()[0].online, 0);
 
@@ -282,7 +286,7 @@ TEST_F(GameTest, FriendsMailsTickerTheCalendarAndTheRoundTip) {
   EXPECT_EQ(Text(u"labDate"), u"Y2 M3 D4");
   auto tips = [this] {
     size_t n = 0;
-    for (const auto& l : game().ChatWindow().Lines()) n += l.text.rfind(u"The round ends in", 0) == 0;
+    for (const auto& l : game().ChatWindow().Lines(0)) n += l.text.rfind(u"The round ends in", 0) == 0;
     return n;
   };
   EXPECT_EQ(tips(), 1u);

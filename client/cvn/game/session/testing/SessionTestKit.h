@@ -1,6 +1,7 @@
-// Tests of the game session and its windows: a program folder, a software device and the
-// session's package files in memory, and a login against the game server fixture playing
-// a scenario that brings the session up.
+// Tests of the game session and its windows: a client logged in against the game server
+// fixture playing a scenario that brings the session up, a software device, the main
+// screen's and the chat's layouts served from memory, and messages handed to the session as
+// the dispatcher would.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -19,6 +20,7 @@
 #include "client/cvn/game/shell/ClientApp.h"
 #include "client/cvn/game/shell/LoginServer.h"
 #include "client/cvn/game/shell/testing/ShellTestKit.h"
+#include "client/cvn/game/social/testing/ChatTestKit.h"
 #include "client/cvn/net/OOLogic.h"
 #include "client/cvn/net/PacketCipher.h"
 #include "client/cvn/net/ReactorThread.h"
@@ -101,14 +103,15 @@ class SessionTest : public ::testing::Test {
   void SetUp() override {
     plat::clearMessageBoxes();
     plat::setMessageBoxEcho(false);
-    ProgramFolder::Dir().write("Lng/ENG.ini",
-                               std::string(shelltest::kLanguage) + kSessionLanguage + ExtraLanguage());
+    ProgramFolder::Dir().write("Lng/ENG.ini", std::string(shelltest::kLanguage) + kSessionLanguage +
+                                                  chattest::kChatLanguage + ExtraLanguage());
     std::filesystem::remove_all(ProgramFolder::Dir().hostPath("cache"));
     std::filesystem::remove_all(ProgramFolder::Dir().hostPath("Replays"));
     std::vector<uint32_t> pixels(16 * 16, 0xFF204060u);
     for (int n = 1; n <= 3; ++n)
       files.add("\\Pic\\splash\\" + std::to_string(n) + ".spt", mkdata::MakeSpt(16, 16, pixels, 16, 16));
     files.add("\\UI\\Default\\Main.xml", std::vector<uint8_t>(kMainXml, kMainXml + sizeof kMainXml - 1));
+    chattest::AddChatLayout(files);
     for (const mkdata::PackageFile& f : mkdata::AnimationSamples()) files.add(f.name, f.content);
     // The tooltip backdrop every control with a tooltip loads.
     files.add("\\UI\\Default\\Img\\common.bmp",

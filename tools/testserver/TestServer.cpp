@@ -21,6 +21,7 @@
 #include "server/engine/RunLength.h"
 #include "server/engine/Scrambler.h"
 #include "tools/testrecords/RecordBuilders.h"
+#include "tools/testserver/DesignScenario.h"
 
 namespace cvn::testserver {
 
@@ -122,7 +123,8 @@ void TestServer::Wake() {
 
 const std::vector<std::string>& TestServer::ScenarioNames() {
   static const std::vector<std::string> names = {"accept",  "echo",    "script", "close", "reset", "login",
-                                                 "session", "newchar", "refuse", "bye",   "drop",  "rst"};
+                                                 "session", "newchar", "refuse", "bye",   "drop",  "rst",
+                                                 "design"};
   return names;
 }
 
@@ -133,6 +135,7 @@ bool TestServer::SetScenario(const std::string& name, std::vector<Scripted> scri
   std::lock_guard lock(mutex_);
   scenario_ = name;
   script_ = std::move(script);
+  design_ = name == "design" ? std::make_unique<DesignScenario>(options_.playerId) : nullptr;
   return true;
 }
 
@@ -339,14 +342,17 @@ void TestServer::SendSessionBringUp() {
   namespace tr = testrecords;
   const int64_t now = ::time(nullptr) + options_.clockSkewSeconds;
   constexpr int32_t kCommanderId = 7;
-  Send(cmd::kPlayerRecord, View(tr::Player(options_.playerId, kCommanderId, now)));
+  Send(cmd::kPlayerRecord, View(design_ ? design_->Player(kCommanderId, now)
+                                        : tr::Player(options_.playerId, kCommanderId, now)));
   Send(cmd::kCommander, View(tr::Commander(kCommanderId, options_.playerId, u"Tester", now)));
   const int32_t limit = 3;
   Send(cmd::kPlayerValue, View(limit));
-  Send(cmd::kTechTable, Join(std::vector{tr::Tech(1, u"Lasers"), tr::Tech(2, u"Shields")}));
+  Send(cmd::kTechTable,
+       design_ ? DesignScenario::Techs() : Join(std::vector{tr::Tech(1, u"Lasers"), tr::Tech(2, u"Shields")}));
   Send(cmd::kBuildingTable, Join(std::vector{tr::Building(1, u"Mine")}));
-  Send(cmd::kComponentTable, Join(std::vector{tr::Component(1, u"Laser")}));
-  Send(cmd::kHullTable, Join(std::vector{tr::Hull(1, u"Frigate")}));
+  Send(cmd::kComponentTable,
+       design_ ? DesignScenario::Components() : Join(std::vector{tr::Component(1, u"Laser")}));
+  Send(cmd::kHullTable, design_ ? DesignScenario::Hulls() : Join(std::vector{tr::Hull(1, u"Frigate")}));
   const std::vector<uint8_t> round = tr::RoundPayload(tr::Round(now - 10 * 86400), {u"Tip one", u"Tip two"});
   Send(cmd::kRound, std::string_view(reinterpret_cast<const char*>(round.data()), round.size()));
   Send(cmd::kGalaxy,
@@ -367,6 +373,7 @@ void TestServer::SendSessionBringUp() {
 void TestServer::AnswerSessionRequest(const Message& m) {
   namespace tr = testrecords;
   const int64_t now = ::time(nullptr) + options_.clockSkewSeconds;
+  if (design_ && design_->Answer(*this, m, 7, now)) return;
   if (m.command == cmd::kRequestCommander) {
     Send(cmd::kCommander, View(tr::Commander(Int32(m.payload), options_.playerId, u"Officer", now)));
   } else if (m.command == cmd::kRequestDesign) {
@@ -393,10 +400,10 @@ void TestServer::PlayLoginScenario(const std::string& scenario, const Message& m
   } else if (scenario == "refuse" && login) {
     Send(cmd::kGoodbye, "E2E_REFUSED");
     Close();
-  } else if ((scenario == "session" || scenario == "bye" || scenario == "drop" || scenario == "rst") &&
+  } else if ((scenario == "session" || scenario == "design" || scenario == "bye" || scenario == "drop" || scenario == "rst") &&
              !login) {
     AnswerSessionRequest(m);
-  } else if ((scenario == "session" || scenario == "bye" || scenario == "drop" || scenario == "rst") &&
+  } else if ((scenario == "session" || scenario == "design" || scenario == "bye" || scenario == "drop" || scenario == "rst") &&
              login) {
     SendServerTime();
     Send(cmd::kLoginDone, id);

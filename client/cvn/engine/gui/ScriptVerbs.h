@@ -5,6 +5,9 @@
 //   waitnode NAME [SECONDS]  until a scene node of that name is shown (default 30 s)
 //   key NAME              a key by the keyboard's name ("Enter", "Esc", "F2", "A"),
 //                         or a chord with Ctrl, Shift or Alt ("Ctrl+V")
+//   keydown NAME / keyup NAME  a key pressed and held until a later keyup lets it go
+//   post EVENT            the named event, queued with an empty argument (for controls
+//                         a screen does not show yet)
 //   clicknode NAME        a click at the centre of the first shown scene node of that name
 //   dump FILE             the scene tree as text: names, screen positions, sizes,
 //                         visibility, label texts

@@ -21,6 +21,7 @@
 #include "client/cvn/game/session/AccountFiles.h"
 #include "client/cvn/game/shell/ClientApp.h"
 #include "client/cvn/game/shell/LoginServer.h"
+#include "client/cvn/game/session/testing/SessionTestKit.h"
 #include "client/cvn/game/shell/testing/ShellTestKit.h"
 #include "client/cvn/net/OOLogic.h"
 #include "client/cvn/net/PacketCipher.h"
@@ -42,6 +43,8 @@ using cvn::testserver::TestServer;
 using shelltest::LogWatch;
 using shelltest::ProgramFolder;
 using shelltest::PumpUntil;
+using sessiontest::kMainXml;
+using sessiontest::UniqueLoopback;
 
 constexpr char kSessionLanguage[] =
     "RESOURCE_RPOIN=RP:\r\nGAME_LAB_CALEN=Y%year M%month D%day\r\nGAME_LAB_LEVEL=Level\r\n"
@@ -49,33 +52,6 @@ constexpr char kSessionLanguage[] =
     "CHAT_CHATHELP2=Help two\r\nFRIEND_NONLINE=is on line\r\nFRIEND_NOFLINE=is off line\r\n"
     "GALAXY_YOURORG=Your nation\r\nE2E_SESSION_UP=E2E_SESSION_UP: the session is up.\r\n"
     "GREETING=Hello NAME\r\nNOTE_KEY=A notice\r\n";
-
-// The main screen: the nodes the session looks for, without pictures.
-constexpr char kMainXml[] = R"(<UI>
-<Plane name="MainWindow"><Visible value="1"/><SubLayers>
-  <Plane name="~MainWindow1"/><Plane name="~MainWindow2"/><Plane name="~MainWindow2a"/><Plane name="~MainWindow3"/>
-  <Plane name="~MainWindow4"/><Plane name="~MainWindow5"/><Plane name="~MainWindow6"/><Plane name="~MainWindow7"/>
-  <Plane name="~MainWindow8"/><Plane name="~MainWindow9"/><Plane name="~MainWindowMiMi"/><Plane name="~MainWindow11"/>
-  <Plane name="~MainWindow12"/><Plane name="~MainWindow10"/><Plane name="~MainWindow13"/><Plane name="~MainWindow10a"/>
-  <Plane name="~MainWindow14"/><Plane name="~MainWindow15"/><Plane name="~MainWindow16"/>
-  <Label name="labAD"><Text></Text></Label><Label name="labMyName"><Text></Text></Label>
-  <Label name="labRankName"><Text></Text></Label><Label name="labLevel"><Text></Text></Label>
-  <Label name="labReserch"><Text></Text></Label><Label name="labDate"><Text></Text></Label>
-  <Label name="labNationName"><Text></Text></Label><Plane name="ResIcon"/><Plane name="GameWindow" left="20" top="30" align="lefttop"/>
-  <Button name="Map_Solar"/><Button name="Map_Galaxy"/>
-</SubLayers></Plane>
-<Plane name="Buttons"><Visible value="1"/><SubLayers>
-  <Button name="BtFleetMake"/><Button name="BtFriend"><SubLayers><Plane name="BtFriendIcon"/></SubLayers></Button>
-  <Button name="Button_PlanetManager"/><Button name="Button_FleetManager"/><Button name="Button_Help"/>
-  <Button name="Button_Close"/><Button name="BtQuest"><SubLayers><Plane name="BtQuestIcon"/></SubLayers></Button>
-</SubLayers></Plane>
-</UI>)";
-
-std::string UniqueLoopback() {
-  static int next = 0;
-  ++next;
-  return "127.78." + std::to_string(::getpid() % 250 + 1) + "." + std::to_string(next % 250 + 1);
-}
 
 template <typename R>
 std::string Bytes(const R& r) {

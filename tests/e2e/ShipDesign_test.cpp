@@ -30,6 +30,9 @@ std::u16string Name(const ShipDesign& d) {
   return std::u16string(d.name, n);
 }
 
+// The session is up once its start has offered the nations (the scenario's player was
+// created hours ago and is in no nation).
+//
 // Opens the change of the design in the fifth row of the design screen (slot 4), renames
 // it and moves it to the first hull (the Scout), then submits with or without Ctrl.
 std::string ChangeSlot4(const std::string& newName, bool ctrl) {
@@ -39,19 +42,18 @@ std::string ChangeSlot4(const std::string& newName, bool ctrl) {
       "post BtDesignModify Click\n"
       "waitnode frmDesign1 30\n"
       "clicknode zeShipName\n"
+      "wait zeShipName LB Down 5\n"
       "key Ctrl+A\n"
       "type " +
       newName +
       "\n"
       "clicknode ShipList item0\n"
+      "wait Select ShipList item0 5\n"
       "clicknode BtDesign1Next\n"
       "waitnode frmDesign2 10\n";
   if (ctrl) s += "keydown Ctrl\n";
   s += "clicknode BtDesign2OK\nwait BtDesign2OK Click 10\n";
   if (ctrl) s += "keyup Ctrl\n";
-  // The server's answer (the design and the player record) makes the session show the
-  // design screen again.
-  s += "wait Show Design 10\n";
   return s;
 }
 
@@ -61,25 +63,30 @@ TEST(ShipDesign, ANewDesignAndChangesOfSlot4ReachTheServer) {
   const std::string script =
       "waitnode Login 60\n"
       "clicknode Login\n"
-      "waitnode labCom 60\n"
-      "key Enter\n"
+      "wait BtNation Click 60\n"
       "post BtDesign Click\n"
       "post BtDesignCreate Click\n"
       "waitnode frmDesign1 30\n"
       "clicknode zeShipName\n"
+      "wait zeShipName LB Down 5\n"
       "type Falcon\n"
       "clicknode ShipList item1\n"
+      "wait Select ShipList item1 5\n"
       "clicknode BtDesign1Next\n"
       "waitnode frmDesign2 10\n"
       "clicknode CompList item1\n"
+      "wait Select CompList item1 5\n"
       "clicknode BtDesign2Install\n"
+      "wait BtDesign2Install Click 5\n"
       "clicknode CompList item0\n"
+      "wait Select CompList item0 5\n"
       "clicknode BtDesign2Install\n"
+      "wait BtDesign2Install Click 5\n"
       "dump " +
       world.Path("step2.txt") +
       "\n"
       "clicknode BtDesign2OK\n"
-      "wait Show Design 10\n" +
+      "wait BtDesign2OK Click 10\n" +
       ChangeSlot4("Corsair", true) + ChangeSlot4("Marauder", false) + "quit\n";
   ASSERT_EQ(world.Run({"sls1"}, script), 0) << world.ErrorOutput();
 

@@ -122,9 +122,9 @@ void TestServer::Wake() {
 }
 
 const std::vector<std::string>& TestServer::ScenarioNames() {
-  static const std::vector<std::string> names = {"accept",  "echo",    "script", "close", "reset", "login",
-                                                 "session", "newchar", "refuse", "bye",   "drop",  "rst",
-                                                 "design"};
+  static const std::vector<std::string> names = {"accept", "echo",    "script",  "close",  "reset",
+                                                 "login",  "session", "newchar", "refuse", "bye",
+                                                 "drop",   "rst",     "design"};
   return names;
 }
 
@@ -342,13 +342,13 @@ void TestServer::SendSessionBringUp() {
   namespace tr = testrecords;
   const int64_t now = ::time(nullptr) + options_.clockSkewSeconds;
   constexpr int32_t kCommanderId = 7;
-  Send(cmd::kPlayerRecord, View(design_ ? design_->Player(kCommanderId, now)
-                                        : tr::Player(options_.playerId, kCommanderId, now)));
+  Send(cmd::kPlayerRecord,
+       View(design_ ? design_->Player(kCommanderId, now) : tr::Player(options_.playerId, kCommanderId, now)));
   Send(cmd::kCommander, View(tr::Commander(kCommanderId, options_.playerId, u"Tester", now)));
   const int32_t limit = 3;
   Send(cmd::kPlayerValue, View(limit));
-  Send(cmd::kTechTable,
-       design_ ? DesignScenario::Techs() : Join(std::vector{tr::Tech(1, u"Lasers"), tr::Tech(2, u"Shields")}));
+  Send(cmd::kTechTable, design_ ? DesignScenario::Techs()
+                                : Join(std::vector{tr::Tech(1, u"Lasers"), tr::Tech(2, u"Shields")}));
   Send(cmd::kBuildingTable, Join(std::vector{tr::Building(1, u"Mine")}));
   Send(cmd::kComponentTable,
        design_ ? DesignScenario::Components() : Join(std::vector{tr::Component(1, u"Laser")}));
@@ -400,10 +400,12 @@ void TestServer::PlayLoginScenario(const std::string& scenario, const Message& m
   } else if (scenario == "refuse" && login) {
     Send(cmd::kGoodbye, "E2E_REFUSED");
     Close();
-  } else if ((scenario == "session" || scenario == "design" || scenario == "bye" || scenario == "drop" || scenario == "rst") &&
+  } else if ((scenario == "session" || scenario == "design" || scenario == "bye" || scenario == "drop" ||
+              scenario == "rst") &&
              !login) {
     AnswerSessionRequest(m);
-  } else if ((scenario == "session" || scenario == "design" || scenario == "bye" || scenario == "drop" || scenario == "rst") &&
+  } else if ((scenario == "session" || scenario == "design" || scenario == "bye" || scenario == "drop" ||
+              scenario == "rst") &&
              login) {
     SendServerTime();
     Send(cmd::kLoginDone, id);

@@ -74,9 +74,9 @@ TEST_F(ScriptedEngine, KeyDownHoldsAKeyAcrossAClickAndPostQueuesAnEvent) {
     std::vector<bool> held;
   } clicks;
   EventRecorder events{u"Chosen Row 3"};
-  auto runner = Run(
-      "keydown Ctrl\nclicknode Ok\nwait Ok Click 5\nkeyup Ctrl\nclicknode Ok\nwait Ok Click 5\n"
-      "post Chosen Row 3\nwait Chosen Row 3 5\nquit\n");
+  auto runner =
+      Run("keydown Ctrl\nclicknode Ok\nwait Ok Click 5\nkeyup Ctrl\nclicknode Ok\nwait Ok Click 5\n"
+          "post Chosen Row 3\nwait Chosen Row 3 5\nquit\n");
   EXPECT_TRUE(runner->failure().empty()) << runner->failure();
   EXPECT_EQ(clicks.held, (std::vector<bool>{true, false}));
   EXPECT_EQ(events.seen, Names{u"Chosen Row 3"});

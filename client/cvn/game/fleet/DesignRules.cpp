@@ -1,6 +1,7 @@
 // The rules of ship designs.
 #include "client/cvn/game/fleet/DesignRules.h"
 
+#include <cstdint>
 #include <cstring>
 
 #include "client/cvn/engine/core/EventManager.h"
@@ -46,6 +47,12 @@ int32_t UsedEntries(const ShipDesign& design) {
   return n;
 }
 
+// value + perUnit x count as the server's 32-bit arithmetic gives it: wrapping, computed
+// unsigned so that a hostile table cannot make it undefined.
+int32_t AddUnits(int32_t value, int32_t perUnit, int32_t count) {
+  return int32_t(uint32_t(value) + uint32_t(perUnit) * uint32_t(count));
+}
+
 void ShowNotice(const std::u16string& text) {
   ClientApp* app = GetApp();
   if (!app || !app->InterfaceRoot()) return;
@@ -79,37 +86,29 @@ void CalcDesignStats(ShipDesign& design, DesignStats& out) {
 void CalcDesignStats(ShipDesign& design, DesignStats& out, const records::DataTables& tables) {
   const HullRecord& hull = HullOf(tables, int32_t(design.hullId));
   out = hull;
-  design.titaniumCost = hull.titaniumCost;
-  design.heliumCost = hull.heliumCost;
-  design.populationCost = hull.populationCost;
-  design.buildSeconds = hull.buildSeconds;
-  // Sums wrap as the server's 32-bit arithmetic does; computed unsigned so that a hostile
-  // table cannot make the addition undefined.
-  auto add = [](int32_t& to, int32_t perUnit, int32_t count) {
-    to = int32_t(uint32_t(to) + uint32_t(perUnit) * uint32_t(count));
-  };
   const int32_t used = UsedEntries(design);
   for (int32_t i = 0; i < used; ++i) {
     const ComponentRecord& c = ComponentOf(tables, int32_t(design.components[i].componentId));
     const int32_t n = design.components[i].count;
-    add(out.movement, c.movementDelta, n);
-    add(out.warpTimeModifier, c.warpTimeDelta, n);
-    add(out.warpSupply, c.warpSupplyDelta, n);
-    add(out.warpSupplyPerHop, c.warpSupplyPerHopDelta, n);
-    add(out.health, c.healthDelta, n);
-    add(out.shield, c.shieldDelta, n);
-    add(out.attackPercent, c.attackPercentDelta, n);
-    add(out.defencePercent, c.defencePercentDelta, n);
-    add(out.titaniumCost, c.titaniumCost, n);
-    add(out.heliumCost, c.heliumCost, n);
-    add(out.populationCost, c.populationCost, n);
-    add(out.buildSeconds, c.buildSeconds, n);
-    add(out.cargo, c.cargoDelta, n);
-    add(design.titaniumCost, c.titaniumCost, n);
-    add(design.heliumCost, c.heliumCost, n);
-    add(design.populationCost, c.populationCost, n);
-    add(design.buildSeconds, c.buildSeconds, n);
+    out.movement = AddUnits(out.movement, c.movementDelta, n);
+    out.warpTimeModifier = AddUnits(out.warpTimeModifier, c.warpTimeDelta, n);
+    out.warpSupply = AddUnits(out.warpSupply, c.warpSupplyDelta, n);
+    out.warpSupplyPerHop = AddUnits(out.warpSupplyPerHop, c.warpSupplyPerHopDelta, n);
+    out.health = AddUnits(out.health, c.healthDelta, n);
+    out.shield = AddUnits(out.shield, c.shieldDelta, n);
+    out.attackPercent = AddUnits(out.attackPercent, c.attackPercentDelta, n);
+    out.defencePercent = AddUnits(out.defencePercent, c.defencePercentDelta, n);
+    out.titaniumCost = AddUnits(out.titaniumCost, c.titaniumCost, n);
+    out.heliumCost = AddUnits(out.heliumCost, c.heliumCost, n);
+    out.populationCost = AddUnits(out.populationCost, c.populationCost, n);
+    out.buildSeconds = AddUnits(out.buildSeconds, c.buildSeconds, n);
+    out.cargo = AddUnits(out.cargo, c.cargoDelta, n);
   }
+  // The totals are the statistics' costs, never clamped.
+  design.titaniumCost = out.titaniumCost;
+  design.heliumCost = out.heliumCost;
+  design.populationCost = out.populationCost;
+  design.buildSeconds = out.buildSeconds;
   const int32_t halfHealth = hull.health / 2;
   if (out.health < halfHealth) out.health = halfHealth;
   if (out.warpTimeModifier < kMinWarpBonus) out.warpTimeModifier = kMinWarpBonus;
@@ -188,6 +187,7 @@ InstallResult AddComponentUnit(ShipDesign& design, uint32_t componentId, const r
   }
   for (ShipDesign::Part& entry : design.components) {
     if (entry.componentId == componentId) {
+      if (entry.count == INT32_MAX) return InstallResult::kNoRoom;  // a count that cannot grow
       ++entry.count;
       return InstallResult::kInstalled;
     }
@@ -210,7 +210,10 @@ void RemoveComponent(ShipDesign& design, uint32_t componentId) {
   for (int32_t i = 0; i < used; ++i) {
     ShipDesign::Part& entry = design.components[i];
     if (entry.componentId != componentId) continue;
-    if (--entry.count > 0) return;
+    if (entry.count > 1) {
+      --entry.count;
+      return;
+    }
     for (int32_t j = i; j + 1 < used; ++j) design.components[j] = design.components[j + 1];
     design.components[used - 1] = {0, 0};
     return;

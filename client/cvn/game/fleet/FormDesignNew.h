@@ -43,7 +43,7 @@ class FormDesignNew : public Vorn::EventBase {
   void Next();
 
   bool changing_ = false;
-  ShipDesign design_{};
+  alignas(8) ShipDesign design_{};
 
   Vorn::SceneNode* back_ = nullptr;
   Vorn::SceneNode* window_ = nullptr;

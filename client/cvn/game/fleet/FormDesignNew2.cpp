@@ -45,10 +45,6 @@ std::u16string Text(std::u16string_view key) {
   return Vorn::GetLanguageTable().GetText(key);
 }
 
-void SetLabel(Vorn::GUILabel* label, const std::u16string& text) {
-  if (label) label->SetText(text);
-}
-
 void ShowNotice(const std::u16string& text) {
   ClientApp* app = GetApp();
   Vorn::GUI_CommonDialog::ShowMessageBox(app->InterfaceRoot(), app->Engine().SkinFolder() + u"Common.xml",

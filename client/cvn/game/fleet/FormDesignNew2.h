@@ -57,8 +57,8 @@ class FormDesignNew2 : public Vorn::EventBase {
   void EndDrag();
 
   bool changing_ = false;
-  ShipDesign stored_{};
-  ShipDesign working_{};
+  alignas(8) ShipDesign stored_{};
+  alignas(8) ShipDesign working_{};
   uint32_t hullId_ = 0;
 
   Vorn::SceneNode* back_ = nullptr;

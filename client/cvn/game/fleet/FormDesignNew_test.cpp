@@ -98,7 +98,8 @@ class DesignWizardTest : public ::testing::Test {
     std::vector<Vorn::SceneNode*> dialogs;
     for (Vorn::SceneNode* node : Ui()->ChildDrawList()) {
       if (node->GetName().rfind(u"CommonDialog", 0) != 0) continue;
-      if (auto* label = dynamic_cast<Vorn::GUILabel*>(node->FindChild(u"labCom"))) texts.push_back(label->GetText());
+      if (auto* label = dynamic_cast<Vorn::GUILabel*>(node->FindChild(u"labCom")))
+        texts.push_back(label->GetText());
       dialogs.push_back(node);
     }
     for (Vorn::SceneNode* dialog : dialogs) Ui()->RemoveChild(dialog);

@@ -71,8 +71,8 @@ class SessionWorld {
   void Start(const std::string& language = {}) {
     plat::clearMessageBoxes();
     plat::setMessageBoxEcho(false);
-    shelltest::ProgramFolder::Dir().write("Lng/ENG.ini", std::string(shelltest::kLanguage) +
-                                                             "E2E_SESSION_UP=Up\r\n" + language);
+    shelltest::ProgramFolder::Dir().write(
+        "Lng/ENG.ini", std::string(shelltest::kLanguage) + "E2E_SESSION_UP=Up\r\n" + language);
     Vorn::GetLanguageTable().Load(u"ENG");
     files.add("\\UI\\Default\\Main.xml", std::vector<uint8_t>(kMainXml, kMainXml + sizeof kMainXml - 1));
     cvn::testserver::TestServer::Options o;
@@ -97,7 +97,8 @@ class SessionWorld {
     ASSERT_NE(GetGame(), nullptr);
   }
   // Delivers queued events and received messages (real time: the server answers).
-  bool PumpUntil(const std::function<bool()>& done, std::chrono::milliseconds limit = std::chrono::seconds(5)) {
+  bool PumpUntil(const std::function<bool()>& done,
+                 std::chrono::milliseconds limit = std::chrono::seconds(5)) {
     return shelltest::PumpUntil(done, limit);
   }
   void Pump() {

@@ -29,6 +29,7 @@
 #include "include/common/CommandCodes.h"
 #include "platform/keys/Keys.h"
 #include "platform/text/Numbers.h"
+#include "platform/window/WindowSystem.h"
 #include "server/engine/MessageBlock.h"
 
 namespace {
@@ -286,7 +287,8 @@ void FormDesignNew2::Submit() {
     // The change commands carry the design's slot in place of its id.
     working_.id = FindDesignSlot(id);
     Vorn::CKeyboard* keyboard = Vorn::GetKeyboard();
-    const bool ctrl = keyboard ? keyboard->IsKeyDown(plat::kVkControl) : false;
+    const bool ctrl =
+        keyboard ? keyboard->IsKeyDown(plat::kVkControl) : plat::windows().asyncKeyDown(plat::kVkControl);
     command = ctrl ? cmd::kChangeDesign2 : cmd::kChangeDesign;
   }
   GetApp()->Network().Send(Vorn::MakeMessage(command, sizeof(ShipDesign), working_));

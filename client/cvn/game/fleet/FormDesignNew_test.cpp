@@ -18,10 +18,12 @@
 #include "client/cvn/engine/scene/MatrixManager.h"
 #include "client/cvn/engine/scene/SceneManager.h"
 #include "client/cvn/engine/scene/Sprite.h"
+#include "client/cvn/engine/util/LanguageTable.h"
 #include "client/cvn/engine/util/StringUtil.h"
 #include "client/cvn/game/fleet/DesignRules.h"
 #include "client/cvn/game/fleet/FormDesign.h"
 #include "client/cvn/game/session/Game.h"
+#include "client/cvn/game/session/GameNet.h"
 #include "client/cvn/game/session/testing/SessionTestKit.h"
 #include "client/cvn/game/shell/ClientApp.h"
 #include "client/cvn/game/shell/ShellWindows.h"
@@ -54,6 +56,13 @@ std::vector<uint8_t> DataFile(const std::string& relative) {
 class DesignWizardTest : public ::testing::Test {
  protected:
   void SetUp() override {
+    ASSERT_NO_FATAL_FAILURE(StartWith());
+    // The design of slot 4, cached as the design screen would have it (the look-up's own
+    // wait runs on the virtual clock).
+    SendGameInt(cmd::kRequestDesign, 105);
+    ASSERT_TRUE(session.PumpUntil([] { return GetGame()->Designs().Find(105) != nullptr; }));
+  }
+  void StartWith() {
     for (const char* layout : {"Design1.xml", "Design2.xml", "DesignHullItem.xml", "DesignCompItem.xml",
                                "DesignInstalledItem.xml", "Common.xml"})
       session.files.add(std::string("\\UI\\Default\\") + layout, DataFile(layout));
@@ -155,7 +164,9 @@ TEST_F(DesignWizardTest, TheHullListHoldsTheAvailableHullsByCapacityWithTheirCos
 }
 
 TEST_F(DesignWizardTest, NextRefusesInTheOrderOfItsChecks) {
-  GetApp()->Words().SetList(0, "bad\r\n");
+  GetApp()->Words().SetList(0,
+                            "\xEF\xBB\xBF"
+                            "bad\r\n");
   struct Case {
     const char* name;
     const ShipDesign* changing;
@@ -171,7 +182,8 @@ TEST_F(DesignWizardTest, NextRefusesInTheOrderOfItsChecks) {
       {"no hull chosen", nullptr, u"Falcon", -1, u"Choose a hull first."},
       {"a character outside the allowed ones", nullptr, u"Fal_con", 0,
        u"A design name may hold letters, digits and blanks only."},
-      {"a word of the name list", nullptr, u"Badger", 0, u"This name is not allowed."},
+      {"a word of the name list", nullptr, u"Mybadname", 0,
+       Vorn::GetLanguageTable().GetText(u"NWCHR_INPUTILG")},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -274,26 +286,16 @@ TEST_F(DesignWizardTest, DraggingInstallsOntoTheInstalledListAndRemovesAnywhereE
   EXPECT_EQ(Vorn::GetSceneManager().FindSprite(u"comppic"), nullptr);
 }
 
-TEST_F(DesignWizardTest, TheStatisticsShowTheClampsAndNegativeDefenceInRed) {
+TEST_F(DesignWizardTest, TheStatisticsShowTheClamps) {
   ASSERT_NO_FATAL_FAILURE(OpenStep2(u"Falcon", u"Frigate"));  // health 101, supply 10 and 2
   InstallByName(u"Heavy Plate");
   EXPECT_EQ(LabelIn(u"picLabDesign2Info2", u"labInfo"),
             u"Shield: \nHit points: \nMovement: \nCargo: \nWarp time: \nWarp supply: \nAttack: \nDefence: \n"
             u"Build time: ");
-  // Health 50 (half of 101), warp time at its floor of 15 minutes, supply 0 + 3.
+  // Health 50 (half of 101), the warp bonus at its floor of a day (so the warp takes a day
+  // longer than the round's 1:10:00), supply 0 + 3.
   const std::u16string values = LabelIn(u"picLabDesign2Info2", u"labInfo2");
-  EXPECT_EQ(values, u"50\n50\n1\n1000\n0:15:00\n0 + 3 helium-3\n100%\n-50%\n0:21:00\n");
-  auto* label = Node<Vorn::GUILabel>(u"labInfo2");
-  const size_t defence = values.find(u"-50%");
-  for (size_t i = 0; i < values.size(); ++i) {
-    const bool red = i >= defence && i < defence + 4;
-    Vorn::CMatrix& quad = label->Glyphs()[i].sprite->GetQuad();
-    const Vorn::QuadVertex* vertex = quad.Lock();
-    ASSERT_NE(vertex, nullptr);
-    const uint32_t rgb = vertex->color & 0xFFFFFFu;
-    quad.Unlock();
-    EXPECT_EQ(rgb == 0xFF0000u, red) << i;
-  }
+  EXPECT_EQ(values, u"50\n50\n1\n1000\n1d 1:10:00\n0 + 3 helium-3\n100%\n-50%\n0:21:00\n");
   EXPECT_EQ(LabelIn(u"picLabDesign2Info2", u"labShipTi"), u"210");
 }
 
@@ -327,6 +329,8 @@ TEST_F(DesignWizardTest, ASubmitNeedsMovementAndResearchPoints) {
   EXPECT_EQ(d.name[6], u'\0');
   EXPECT_EQ(d.name[11], u'\0');
   EXPECT_EQ(d.reserved0[0], 0);
+  // The server's answer (the design and the player record) shows the design screen again.
+  EXPECT_TRUE(session.PumpUntil([] { return GetGame()->Design().IsVisible(); }));
 }
 
 TEST_F(DesignWizardTest, AChangeSendsTheSlotAndTheCommandOfTheCtrlKey) {

@@ -23,6 +23,8 @@
 #include "include/common/ProtocolConstants.h"
 #include "platform/core/Clock.h"
 #include "platform/shell/Shell.h"
+#include "tools/mkdata/AnimationFiles.h"
+#include "tools/mkdata/SpriteFiles.h"
 #include "tools/testserver/TestServer.h"
 
 namespace sessiontest {
@@ -61,6 +63,8 @@ class SessionWorld {
   explicit SessionWorld(std::string scenario) : scenario_(std::move(scenario)) {}
   ~SessionWorld() {
     reactor_.reset();
+    // Messages still queued go to the session now, not to the queue's destructor at exit.
+    Vorn::GetOOLogic().ProcessQueue();
     app_.reset();
     server_.reset();
     GetPacketCipher().ClearKey();
@@ -75,6 +79,14 @@ class SessionWorld {
         "Lng/ENG.ini", std::string(shelltest::kLanguage) + "E2E_SESSION_UP=Up\r\n" + language);
     Vorn::GetLanguageTable().Load(u"ENG");
     files.add("\\UI\\Default\\Main.xml", std::vector<uint8_t>(kMainXml, kMainXml + sizeof kMainXml - 1));
+    // The loading pictures and animations the session loads (a missing package file ends
+    // the process).
+    const std::vector<uint32_t> pixels(16 * 16, 0xFF204060u);
+    for (int n = 1; n <= 3; ++n)
+      files.add("\\Pic\\splash\\" + std::to_string(n) + ".spt", mkdata::MakeSpt(16, 16, pixels, 16, 16));
+    for (const mkdata::PackageFile& f : mkdata::AnimationSamples()) files.add(f.name, f.content);
+    files.add("\\UI\\Default\\Img\\common.bmp",
+              mkdata::MakeDds(4, 128, std::vector<uint32_t>(4 * 128, 0xFF000000u)));
     cvn::testserver::TestServer::Options o;
     o.bindAddress = UniqueLoopback();
     o.port = cvn::kGameServerPort;

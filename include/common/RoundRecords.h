@@ -35,7 +35,6 @@ struct OverlayNoticeRecord {
 };
 static_assert(sizeof(OverlayNoticeRecord) == 780);
 
-
 #pragma pack(pop)
 
 static_assert(offsetof(RoundRecord, commanderCost) == 16);

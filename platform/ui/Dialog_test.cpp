@@ -12,8 +12,8 @@
 #include <sstream>
 #include <vector>
 
-#include "platform/testing/TestDriver.h"
 #include "platform/keys/Keys.h"
+#include "platform/testing/TestDriver.h"
 #include "platform/ui/Automation.h"
 #include "platform/ui/Controls.h"
 #include "platform/ui/DialogVerbs.h"

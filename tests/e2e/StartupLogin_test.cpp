@@ -1,7 +1,7 @@
 // The start-up and login of the real client, headless: the updater fetches the update list
 // from the HTTP fixture, the logo plays, the title screen opens, the player logs in through
 // the overlay stand-in, the login conversation runs with the test game server and the game
-// session is built.
+// session shows its main screen.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -25,7 +25,7 @@ TEST(StartupLogin, UpdaterLogoTitleLoginAndTheGameSessionInOneRun) {
       world.Path("title.txt") +
       "\n"
       "clicknode Login\n"
-      "waitnode LoadingWindow 60\n"
+      "waitnode MainWindow 60\n"
       "dump " +
       world.Path("session.txt") +
       "\n"
@@ -35,9 +35,9 @@ TEST(StartupLogin, UpdaterLogoTitleLoginAndTheGameSessionInOneRun) {
   // The updater fetched the list and removed it once read.
   EXPECT_EQ(world.http().requestsFor("/kto2/gamefiles/update.lst").size(), 1u);
   EXPECT_FALSE(world.Exists("update.lst"));
-  // The title screen, then the game session's loading picture.
+  // The title screen, then the game session's main screen.
   EXPECT_TRUE(Has(world.Read("title.txt"), "Start Game")) << world.Read("title.txt");
-  EXPECT_TRUE(Has(world.Read("session.txt"), "LoadingWindow")) << world.Read("session.txt");
+  EXPECT_TRUE(Has(world.Read("session.txt"), "MainWindow")) << world.Read("session.txt");
   const std::string overlay = world.Read("Sidelamp.log");
   EXPECT_TRUE(Has(overlay, "OpenLoginDialog\nLoginCallback 0 tester\n")) << overlay;
 

@@ -68,10 +68,15 @@ void GiveBack(int cache, std::vector<void*>& from, size_t count) {
   from.resize(from.size() - count);
 }
 
+// Set when the thread's own store is gone: the main thread's is destroyed before the
+// process's static objects, which may still release blocks (a queue of received messages).
+thread_local bool localGone = false;
+
 struct Local {
   std::vector<void*> free[kCaches];
   ~Local() {
     for (int c = 0; c < kCaches; ++c) GiveBack(c, free[c], free[c].size());
+    localGone = true;
   }
 };
 thread_local Local local;
@@ -84,6 +89,7 @@ class PieceCache : public ACE_New_Allocator {
 
   void* malloc(size_t nbytes) override {
     if (nbytes > kPieceSize[cache_]) return nullptr;
+    if (localGone) return std::malloc(kPieceSize[cache_]);
     std::vector<void*>& mine = local.free[cache_];
     if (mine.empty()) {
       // A batch from the shared store, taken under one lock.
@@ -111,6 +117,10 @@ class PieceCache : public ACE_New_Allocator {
   }
   void free(void* ptr) override {
     if (!ptr) return;
+    if (localGone) {
+      std::free(ptr);
+      return;
+    }
     CVN_POISON(ptr, kPieceSize[cache_]);
     std::vector<void*>& mine = local.free[cache_];
     mine.push_back(ptr);

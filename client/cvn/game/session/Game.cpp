@@ -589,8 +589,8 @@ void Game::AccrueResearch() {
 void Game::ShowResearchPoints() {
   ClientApp* app = GetApp();
   if (app)
-    SetText(labReserch_,
-            Vorn::GetLanguageTable().GetText(u"RESOURCE_RPOIN") + Vorn::FormatThousands(app->Player().researchPoints));
+    SetText(labReserch_, Vorn::GetLanguageTable().GetText(u"RESOURCE_RPOIN") +
+                             Vorn::FormatThousands(app->Player().researchPoints));
 }
 
 void Game::UpdateGameDate() {
@@ -792,8 +792,8 @@ int Game::OnCommand(uint16_t code, ACE_Message_Block* block) {
 
 void Game::OnNotice(ACE_Message_Block& block) {
   const std::u16string wide = Vorn::AnsiToWide(NarrowPayload(block));
-  const std::u16string text =
-      Vorn::WildcardMatch(wide, u"LNG(*") ? ExpandLngText(wide, false) : Vorn::GetLanguageTable().GetText(wide);
+  const std::u16string text = Vorn::WildcardMatch(wide, u"LNG(*") ? ExpandLngText(wide, false)
+                                                                  : Vorn::GetLanguageTable().GetText(wide);
   ShowNoticeBox(text);
   Vorn::GetHtmlLog().Notice(u"Message:%s", text.c_str());
 }
@@ -900,7 +900,8 @@ void Game::OnCommander(ACE_Message_Block& block) {
   ClientApp* app = GetApp();
   if (app && record.id == app->Player().commanderId) {
     SetText(labMyName_, FieldText(record.name));
-    SetText(labLevel_, Vorn::GetLanguageTable().GetText(u"GAME_LAB_LEVEL") + u" " + Vorn::IntToWString(record.level));
+    SetText(labLevel_,
+            Vorn::GetLanguageTable().GetText(u"GAME_LAB_LEVEL") + u" " + Vorn::IntToWString(record.level));
     if (labMyName_) {
       const int32_t x = labMyName_->GetX() + Width(labMyName_) + 3;
       Place(labLevel_, x, {});
@@ -924,7 +925,8 @@ void Game::OnRound(ACE_Message_Block& block) {
   const int64_t elapsed = Now().sec() - round_.start.seconds;
   if (!tipShown && elapsed > kRoundTipAfter) {
     tipShown = true;
-    AddChatLine(Vorn::GetLanguageTable().GetText(u"GAME_ROUND_TIP") + Vorn::FormatDuration(kRoundEndNotice - elapsed));
+    AddChatLine(Vorn::GetLanguageTable().GetText(u"GAME_ROUND_TIP") +
+                Vorn::FormatDuration(kRoundEndNotice - elapsed));
   }
 }
 

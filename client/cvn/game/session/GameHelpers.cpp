@@ -99,7 +99,8 @@ std::u16string_view Text(const char16_t (&field)[N]) {
 }
 
 bool IsWebAddress(std::u16string_view address) {
-  return !address.empty() && (Vorn::WildcardMatch(address, u"http*") || Vorn::WildcardMatch(address, u"ftp*"));
+  return !address.empty() &&
+         (Vorn::WildcardMatch(address, u"http*") || Vorn::WildcardMatch(address, u"ftp*"));
 }
 
 // The designs of the fleet's occupied groups with their counts, in group order.

@@ -274,7 +274,9 @@ TEST_F(ScreensTest, ANewCharactersNameIsCheckedBeforeItIsSent) {
     EXPECT_EQ(Notices(refused), before + (c.sent ? 0 : 1));
   }
   // A named character starts its account's quest list unread.
-  EXPECT_EQ(Vorn::ReadIniString(u"quest", u"99", u"", 8, Vorn::GetProgramDir() + u"\\cache\\namer\\cache.ini"), u"0");
+  EXPECT_EQ(
+      Vorn::ReadIniString(u"quest", u"99", u"", 8, Vorn::GetProgramDir() + u"\\cache\\namer\\cache.ini"),
+      u"0");
 
   // "Create" takes the name from the box, which holds at most 10 characters, and empties it.
   auto* box = dynamic_cast<Vorn::GUIEditBox*>(Ui(u"CharsCreate")->FindChild(u"zeCharName"));

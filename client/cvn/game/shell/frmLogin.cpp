@@ -183,7 +183,8 @@ bool frmLogin::CreateCharacter(const std::u16string& name) {
   if (LoginServer* receiver = LoginServer::Current()) receiver->AwaitAnswer();
 
   // The account's cache starts with every quest unread.
-  const std::u16string folder = Vorn::GetProgramDir() + u"\\cache\\" + Vorn::NarrowToWide(app.AccountName()) + u"\\";
+  const std::u16string folder =
+      Vorn::GetProgramDir() + u"\\cache\\" + Vorn::NarrowToWide(app.AccountName()) + u"\\";
   Vorn::CreateFolderPath(folder);
   for (int quest = 1; quest <= 99; ++quest)
     Vorn::WriteIniString(u"quest", Vorn::IntToWString(quest), u"0", folder + u"cache.ini");

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -17,6 +18,8 @@
 #include <vector>
 
 namespace cvn::testserver {
+
+class DesignScenario;
 
 // How messages sent with Send() travel.
 enum class Pack {
@@ -100,6 +103,8 @@ class TestServer {
   //              (SystemScenario.h).
   //   "chat"     as "session", then one line of every chat message (ChatScenario.h); the
   //              chat commands the client sends are described in the chat log.
+  //   "design"   as "session" with the tables, design slots and research points of ship
+  //              design (DesignScenario.h), answering the design commands 151 to 155.
   // False for an unknown name.
   bool SetScenario(const std::string& name, std::vector<Scripted> script = {});
   static const std::vector<std::string>& ScenarioNames();
@@ -188,6 +193,7 @@ class TestServer {
   std::function<void(const std::string&)> chatSink_;
   std::string scenario_ = "accept";
   std::vector<Scripted> script_;
+  std::unique_ptr<DesignScenario> design_;  // the "design" scenario's state
   struct Timed {
     std::chrono::steady_clock::time_point due;
     std::function<void(TestServer&)> action;

@@ -109,6 +109,28 @@ StepState Key(const ScriptStep& step, bool, std::string& error) {
   return StepState::kDone;
 }
 
+// "keydown NAME" / "keyup NAME": one key held down until a later step lets it go, so a
+// click in between is made with the key held.
+StepState KeyChange(const ScriptStep& step, bool down, std::string& error) {
+  const int32_t scan = ScanCodeOfKeyName(Utf8ToWide(step.argument));
+  if (scan < 0) {
+    error = "no key of that name";
+    return StepState::kFailed;
+  }
+  plat::InputInjector().key(uint32_t(scan), down);
+  return StepState::kDone;
+}
+
+// "post EVENT": the named event with an empty argument, queued as a control posts it.
+StepState PostEvent(const ScriptStep& step, bool, std::string& error) {
+  if (step.argument.empty()) {
+    error = "expected an event name";
+    return StepState::kFailed;
+  }
+  GetEventManager().Post(Utf8ToWide(step.argument), u"", false);
+  return StepState::kDone;
+}
+
 // The name may hold the wildcards "*" and "?" (for names with a number the script cannot
 // know, such as a dialog's buttons).
 SceneNode* FindShownNode(SceneNode& node, const std::u16string& name) {
@@ -216,6 +238,13 @@ void RegisterEngineScriptVerbs(plat::ScriptRunner& runner) {
   runner.registerVerb("waitnode", MakeWaitNode(false));
   runner.registerVerb("waitgone", MakeWaitNode(true));
   runner.registerVerb("key", Key, true);
+  runner.registerVerb("keydown", [](const ScriptStep& step, bool, std::string& error) {
+    return KeyChange(step, true, error);
+  });
+  runner.registerVerb("keyup", [](const ScriptStep& step, bool, std::string& error) {
+    return KeyChange(step, false, error);
+  });
+  runner.registerVerb("post", PostEvent);
   runner.registerVerb("clicknode", ClickNode, true);
   runner.registerVerb("dump", Dump);
   runner.registerVerb("shot", Shot);

@@ -6,6 +6,9 @@
 //   waitgone NAME [SECONDS]  until no scene node of that name is shown
 //   key NAME              a key by the keyboard's name ("Enter", "Esc", "F2", "A"),
 //                         or a chord with Ctrl, Shift or Alt ("Ctrl+V")
+//   keydown NAME / keyup NAME  a key pressed and held until a later keyup lets it go
+//   post EVENT            the named event, queued with an empty argument (for controls
+//                         a screen does not show yet)
 //   clicknode NAME        a click at the centre of the first shown scene node of that name
 //                         (in waitnode, waitgone and clicknode, "*" and "?" in the
 //                         name are wildcards)

@@ -14,7 +14,9 @@
 #include "client/cvn/engine/gui/testing/EngineLoopKit.h"
 #include "client/cvn/engine/gui/testing/GuiTestKit.h"
 #include "platform/core/Clock.h"
+#include "platform/keys/Keys.h"
 #include "platform/testing/TestDriver.h"
+#include "platform/window/WindowSystem.h"
 
 namespace Vorn {
 namespace {
@@ -75,6 +77,25 @@ TEST_F(ScriptedEngine, KeysTypedRightAfterAClickReachTheBoxItFocused) {
   EXPECT_EQ(box->GetText(), u"Nova");
 }
 
+// A click made while a step holds Ctrl sees it held; a posted event reaches its listeners.
+TEST_F(ScriptedEngine, KeyDownHoldsAKeyAcrossAClickAndPostQueuesAnEvent) {
+  struct CtrlAtClick : EventBase {
+    CtrlAtClick() { GetEventManager().Register(u"Ok Click", this); }
+    int32_t OnEvent(const std::u16string&, const std::u16string&) override {
+      held.push_back(plat::windows().asyncKeyDown(plat::kVkControl));
+      return 0;
+    }
+    std::vector<bool> held;
+  } clicks;
+  EventRecorder events{u"Chosen Row 3"};
+  auto runner =
+      Run("keydown Ctrl\nclicknode Ok\nwait Ok Click 5\nkeyup Ctrl\nclicknode Ok\nwait Ok Click 5\n"
+          "post Chosen Row 3\nwait Chosen Row 3 5\nquit\n");
+  EXPECT_TRUE(runner->failure().empty()) << runner->failure();
+  EXPECT_EQ(clicks.held, (std::vector<bool>{true, false}));
+  EXPECT_EQ(events.seen, Names{u"Chosen Row 3"});
+}
+
 TEST_F(ScriptedEngine, AFailedStepNamesItsLine) {
   const struct {
     std::string script;
@@ -90,6 +111,8 @@ TEST_F(ScriptedEngine, AFailedStepNamesItsLine) {
        "test.script line 1: waitgone Ok 0.2: a scene node of that name is still shown within"},
       {"clicknode Nobody\n", "test.script line 1: clicknode Nobody: no shown scene node of that name"},
       {"key Hyper\n", "test.script line 1: key Hyper: no key of that name"},
+      {"keydown Hyper\n", "test.script line 1: keydown Hyper: no key of that name"},
+      {"post\n", "test.script line 1: post: expected an event name"},
       {"click 10\n", "test.script line 1: click 10: expected two whole numbers, X and Y"},
       {"fly away\n", "test.script line 1: fly away: unknown verb"},
       {"sleep\n", "test.script line 1: sleep: expected a number of seconds up to 3600"},

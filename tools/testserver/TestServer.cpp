@@ -447,7 +447,7 @@ void TestServer::PlayLoginScenario(const std::string& scenario, const Message& m
         server.Reset();
       }
     };
-    if (scenario != "session" && scenario != "system" && scenario != "chat" && scenario != "design")
+    if (scenario == "bye" || scenario == "drop" || scenario == "rst")
       After(std::chrono::milliseconds(options_.endDelayMs), end);
   }
 }

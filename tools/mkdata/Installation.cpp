@@ -14,6 +14,7 @@
 #include "platform/gfx/ImageLoader.h"
 #include "tools/mkdata/AnimationFiles.h"
 #include "tools/mkdata/GuideFiles.h"
+#include "tools/mkdata/MapFiles.h"
 #include "tools/mkdata/SpriteFiles.h"
 #include "tools/mkdata/TitleFiles.h"
 
@@ -313,6 +314,7 @@ std::vector<PackageFile> GeneratedInstallationFiles() {
   std::vector<PackageFile> files = AnimationSamples();
   for (PackageFile& f : TitleAnimations()) files.push_back(std::move(f));
   for (PackageFile& f : GuideArrows()) files.push_back(std::move(f));
+  for (PackageFile& f : MapAnimations()) files.push_back(std::move(f));
   return files;
 }
 

@@ -62,8 +62,8 @@ bool BuildUpdateSite(const std::string& dataFolder, const std::string& variant, 
                      std::string& error);
 
 // The package files the tool makes in code rather than reads from data/: the sample
-// animations (the start-up logo among them), the title screen's animations and the
-// new-player guide's arrows.
+// animations (the start-up logo among them), the title screen's and the star-system map's
+// animations, and the new-player guide's arrows.
 std::vector<PackageFile> GeneratedInstallationFiles();
 
 }  // namespace mkdata

@@ -23,6 +23,7 @@
 #include "tools/testrecords/RecordBuilders.h"
 #include "tools/testserver/ChatScenario.h"
 #include "tools/testserver/DesignScenario.h"
+#include "tools/testserver/StarMapScenario.h"
 #include "tools/testserver/SystemScenario.h"
 
 namespace cvn::testserver {
@@ -124,9 +125,9 @@ void TestServer::Wake() {
 }
 
 const std::vector<std::string>& TestServer::ScenarioNames() {
-  static const std::vector<std::string> names = {"accept", "echo",    "script",  "close",  "reset",
-                                                 "login",  "session", "newchar", "refuse", "bye",
-                                                 "drop",   "rst",     "system",  "chat",   "design"};
+  static const std::vector<std::string> names = {"accept",  "echo",    "script", "close",  "reset", "login",
+                                                 "session", "newchar", "refuse", "bye",    "drop",  "rst",
+                                                 "system",  "chat",    "design", "starmap"};
   return names;
 }
 
@@ -390,6 +391,11 @@ void TestServer::AnswerSessionRequest(const Message& m) {
     Send(cmd::kCommander, View(tr::Commander(Int32(m.payload), options_.playerId, u"Officer", now)));
   } else if (m.command == cmd::kRequestDesign) {
     Send(cmd::kDesign, View(tr::Design(Int32(m.payload), u"Design", 1)));
+  } else if (m.command == cmd::kArmyOfPlayer) {
+    const int32_t answer[2] = {Int32(m.payload), starmap::ArmyOfPlayer(Int32(m.payload))};
+    Send(cmd::kArmyOfPlayer, View(answer));
+  } else if (m.command == cmd::kRequestArmy) {
+    Send(cmd::kArmy, View(starmap::Army(Int32(m.payload))));
   }
 }
 
@@ -398,7 +404,7 @@ void TestServer::PlayLoginScenario(const std::string& scenario, const Message& m
   const bool login = m.command == cmd::kLogin;
   const bool sessionKind = scenario == "session" || scenario == "bye" || scenario == "drop" ||
                            scenario == "rst" || scenario == "system" || scenario == "chat" ||
-                           scenario == "design";
+                           scenario == "design" || scenario == "starmap";
   if (scenario == "login" && login) {
     SendServerTime();
     Send(cmd::kLoginDone, id);
@@ -435,6 +441,8 @@ void TestServer::PlayLoginScenario(const std::string& scenario, const Message& m
     SendSessionBringUp();
     if (scenario == "system") StartSystemScenario(*this);
     if (scenario == "chat") PushChatLines(*this);
+    if (scenario == "starmap")
+      starmap::SendSystem(*this, options_.playerId, ::time(nullptr) + options_.clockSkewSeconds);
     const int connection = connections();
     auto end = [scenario, connection](TestServer& server) {
       if (server.connections() != connection) return;  // a later connection is not ended

@@ -105,6 +105,8 @@ class TestServer {
   //              chat commands the client sends are described in the chat log.
   //   "design"   as "session" with the tables, design slots and research points of ship
   //              design (DesignScenario.h), answering the design commands 151 to 155.
+  //   "starmap"  as "session", then a star system with another player's planet is
+  //              entered (StarMapScenario.h); army look-ups (208, 209) are answered.
   // False for an unknown name.
   bool SetScenario(const std::string& name, std::vector<Scripted> script = {});
   static const std::vector<std::string>& ScenarioNames();

@@ -13,7 +13,19 @@
 
 void Battle::Leave(bool) {
   battleId_ = 0;
-  SetShown(false);
+  shown_ = false;
+}
+
+void Battle::Show() {
+  if (battleId_ == 0) return;
+  SolarGraph::Show();
+  Enable();
+  shown_ = true;
+}
+
+void Battle::Hide() {
+  SolarGraph::Hide();
+  shown_ = false;
 }
 
 bool Battle::PlayReplay(const std::u16string& path) {

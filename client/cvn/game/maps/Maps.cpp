@@ -1,14 +1,10 @@
-// The world map nodes and drawings as far as the game session uses them.
+// The galaxy map and the planet surface view as far as the game session uses them.
 #include <algorithm>
 
 #include "client/cvn/engine/scene/SceneNode.h"
-#include "client/cvn/engine/util/StringUtil.h"
 #include "client/cvn/game/maps/Arrow.h"
 #include "client/cvn/game/maps/Galaxy.h"
 #include "client/cvn/game/maps/PlanetTerrain.h"
-#include "client/cvn/game/maps/Solar.h"
-#include "client/cvn/game/maps/SolarGraph.h"
-#include "client/cvn/game/maps/SolarNode.h"
 #include "client/cvn/game/shell/ClientApp.h"
 #include "include/common/CommandCodes.h"
 #include "include/common/Protocol.h"
@@ -28,41 +24,6 @@ void ScrollNode(Vorn::SceneNode* node, int32_t dx, int32_t dy, int32_t xLow, int
 }
 
 }  // namespace
-
-bool SolarGraph::IsVisible() const {
-  return root_ && root_->IsVisible();
-}
-
-void SolarGraph::Drag(int32_t dx, int32_t dy) {
-  ScrollNode(root_, dx, dy, 200, 200, 200, 200);
-}
-
-void SolarNode::Build(Vorn::SceneNode* parent, int32_t priority, int32_t x, int32_t y, int32_t) {
-  if (root_ || !parent) return;
-  root_ = parent->CreateChild(u"Solar Map");
-  if (!root_) return;
-  parent_ = parent;
-  root_->SetPriority(priority);
-  root_->SetPositionInt(x, y, 0);
-  root_->SetVisible(false);
-  root_->CreateChild(u"SolarObjs");
-  for (SolarGraph* g : graphs_) g->SetRoot(root_);
-}
-
-void SolarNode::AttachGraph(SolarGraph& graph) {
-  if (std::find(graphs_.begin(), graphs_.end(), &graph) == graphs_.end()) graphs_.push_back(&graph);
-  graph.SetRoot(root_);
-}
-
-void SolarNode::Unload() {
-  for (SolarGraph* g : graphs_) g->SetRoot(nullptr);
-  if (parent_) {
-    parent_->RemoveChildByName(u"Solar Map");
-    parent_->RemoveChildByName(u"SolarCtrls");
-  }
-  parent_ = nullptr;
-  root_ = nullptr;
-}
 
 Galaxy::Galaxy() {
   RegisterCommand(cmd::kGalaxy);
@@ -106,68 +67,6 @@ void Galaxy::Hide() {
 
 void Galaxy::SetLegendEntry(int32_t index, int32_t cell, const std::u16string& text) {
   legend_[index] = {cell, text};
-}
-
-Solar::Solar(Game* game) : game_(game) {
-  for (uint16_t code : {cmd::kSystemEnter, cmd::kPlanetMenu, cmd::kPlanet}) RegisterCommand(code);
-}
-
-int Solar::OnCommand(uint16_t code, ACE_Message_Block* block) {
-  if (!block) return -1;
-  Vorn::EventManager& events = Vorn::GetEventManager();
-  switch (code) {
-    case cmd::kSystemEnter: {
-      StarSystemRecord system;
-      InitFixedRecord(system);
-      // A short body is reported by the reader and the message dropped.
-      if (block->length() < sizeof system) {
-        ReadFixedRecord(system, *block);
-        return 0;
-      }
-      ClearSystem();
-      ReadFixedRecord(system, *block);
-      system_ = system;
-      return 0;
-    }
-    case cmd::kPlanet: {
-      // The length is checked here: a short record is refused.
-      if (block->length() < sizeof(PlanetRecord)) return -1;
-      PlanetRecord planet;
-      ReadFixedRecord(planet, *block);
-      planets_.push_back(planet);
-      return 0;
-    }
-    case cmd::kPlanetMenu: {
-      uint8_t result = 0;
-      ReadFixedRecord(result, *block);  // an empty body is reported and reads as 0
-      if (result != 1) {
-        events.Post(u"Map_Galaxy Click", u"", false);
-        return 0;
-      }
-      events.Post(u"Map_Solar Click", u"", false);
-      events.Post(u"SolarEnter", Vorn::IntToWString(system_.index), false);
-      entered_ = true;
-      Enable();
-      return 0;
-    }
-    default:
-      return -1;
-  }
-}
-
-void Solar::Show() {
-  if (entered_) Enable();
-  SetShown(true);
-}
-
-void Solar::Hide() {
-  SetShown(false);
-}
-
-void Solar::ClearSystem() {
-  planets_.clear();
-  system_ = {};
-  entered_ = false;
 }
 
 void PlanetTerrain::ScrollMap(int32_t dx, int32_t dy) {

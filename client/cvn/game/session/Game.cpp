@@ -220,6 +220,8 @@ Game::Game() : channel_(GetApp() ? &GetApp()->Network() : nullptr, [this] { retu
   InitFixedRecord(round_);
   commanders_.SetChannel(&channel_);
   designs_.SetChannel(&channel_);
+  armyOfPlayer_.SetChannel(&channel_);
+  armies_.SetChannel(&channel_);
   ClientApp* app = GetApp();
   if (app && app->Overlay()) app->Overlay()->SetActive(false);
 
@@ -263,8 +265,8 @@ Game::Game() : channel_(GetApp() ? &GetApp()->Network() : nullptr, [this] { retu
     const int32_t y = place->GetY();
     galaxy_.BuildScene(mainWindow_, priority, x, y);
     solarNode_.Build(mainWindow_, priority, x, y, 0);
-    solarNode_.AttachGraph(solar_.Graph());
-    solarNode_.AttachGraph(battle_.Graph());
+    solarNode_.AttachGraph(&solar_);
+    solarNode_.AttachGraph(&battle_);
     arrow_.Build();
     mainWindow_->RemoveChildByName(u"GameWindow");
   }
@@ -725,7 +727,7 @@ int Game::OnCommand(uint16_t code, ACE_Message_Block* block) {
     case cmd::kArmies: {
       UnloadForms(false);
       const std::vector<ArmyRecord> armies = ReadArray<ArmyRecord>(b);
-      for (const ArmyRecord& a : armies) armies_[a.id] = a;
+      for (const ArmyRecord& a : armies) armies_.Store(a.id, a);
       joinArmy_.Show(armies);
       return 0;
     }
@@ -784,7 +786,7 @@ int Game::OnCommand(uint16_t code, ACE_Message_Block* block) {
       return 0;
     case cmd::kArmyOfPlayer: {
       int32_t ids[2] = {0, 0};
-      if (ReadOne(ids, b)) armyOfPlayer_[ids[0]] = ids[1];
+      if (ReadOne(ids, b)) armyOfPlayer_.Store(ids[0], ids[1]);
       return 0;
     }
     case cmd::kJoinRequests:
@@ -983,7 +985,7 @@ void Game::OnOwnNation(ACE_Message_Block& block) {
 void Game::OnOwnArmy(ACE_Message_Block& block) {
   ArmyRecord record;
   if (!ReadOne(record, block)) return;
-  armies_[record.id] = record;
+  armies_.Store(record.id, record);
   ClientApp* app = GetApp();
   if (!app || record.id != app->Player().armyId) return;
   ad_.Remove(FieldText(ownArmy_.news));

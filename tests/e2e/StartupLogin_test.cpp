@@ -1,7 +1,7 @@
 // The start-up and login of the real client, headless: the updater fetches the update list
 // from the HTTP fixture, the logo plays, the title screen opens, the player logs in through
 // the overlay stand-in, the login conversation runs with the test game server and the game
-// session is built.
+// session shows its main screen.
 #include <gtest/gtest.h>
 
 #include <functional>

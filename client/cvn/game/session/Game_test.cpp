@@ -556,7 +556,9 @@ TEST_F(GameTest, ALostConnectionReturnsToTheTitleScreenWithItsNotice) {
   ASSERT_TRUE(PumpUntil([] { return GetGame() == nullptr; }));
   EXPECT_NE(LoginServer::Current(), nullptr) << "a new title screen";
   EXPECT_FALSE(app->InGame());
-  EXPECT_EQ(app->InterfaceRoot()->ChildCount(), 0);
+  // The session's windows are gone; only the notice's box stands over the title screen.
+  ASSERT_EQ(app->InterfaceRoot()->ChildCount(), 1);
+  EXPECT_EQ(app->InterfaceRoot()->Children().begin()->first.rfind(u"CommonDialog", 0), 0u);
   ASSERT_TRUE(PumpUntil([this] { return log.Has("Login Server Close:The connection was closed."); }));
 }
 

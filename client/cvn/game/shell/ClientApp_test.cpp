@@ -85,8 +85,9 @@ class StartUpTest : public ::testing::Test {
                                    "\r\n[Options]\r\nLanguage=ENG\r\nUpdateHost=" + http.baseUrl() + "\r\n");
   }
   void TearDown() override {
-    // The downloader lives on with the process: its worker and the queued list go.
-    GetDownloadQueue().Cancel();
+    // The downloader lives on with the process: its worker ends and is joined before the
+    // virtual clock it reads goes, and the queued list goes.
+    GetDownloadQueue().Stop();
     GetDownloadQueue().Clear();
     http.stop();
     app.reset();

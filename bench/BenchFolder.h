@@ -26,7 +26,7 @@ struct ProgramFolder {
     std::string w = "Z:" + host.string();
     std::replace(w.begin(), w.end(), '/', '\\');
     win = plat::utf8ToUtf16(w);
-    SetProgramDirForTesting(win);
+    Vorn::SetProgramDirForTesting(win);
   }
   ~ProgramFolder() { std::filesystem::remove_all(host); }
 };

@@ -94,6 +94,27 @@ struct Found {
   }
 };
 
+// The references LNG(KEY) of a layout whose key neither the current language file nor the
+// English one holds (the player would read "E_rr_oR").
+std::vector<std::string> UnknownLanguageKeys(std::string_view text) {
+  const std::u16string kMarker = u"\x01";
+  const std::u16string current = Vorn::GetLanguageTable().GetFileName();
+  const std::u16string english = Vorn::GetProgramDir() + u"\\Lng\\ENG.ini";
+  std::vector<std::string> unknown;
+  for (size_t at = text.find("LNG("); at != std::string_view::npos; at = text.find("LNG(", at + 1)) {
+    const size_t close = text.find(')', at);
+    if (close == std::string_view::npos) break;
+    const std::u16string key = Vorn::AnsiToWide(std::string(text.substr(at + 4, close - at - 4)));
+    // A lookup of a missing key writes it into the English file with the text "E_rr_oR".
+    auto missing = [&key, &kMarker](const std::u16string& file) {
+      const std::u16string value = Vorn::ReadIniString(u"lng", key, kMarker, 512, file);
+      return value == kMarker || value == u"E_rr_oR";
+    };
+    if (missing(current) && missing(english)) unknown.push_back(Vorn::WideToUtf8(key));
+  }
+  return unknown;
+}
+
 }  // namespace
 
 int CheckProgramFolder(const std::string& hostFolder, std::ostream& out) {
@@ -146,6 +167,9 @@ int CheckProgramFolder(const std::string& hostFolder, std::ostream& out) {
     if (kind == Kind::kOther) continue;
     ++layouts;
     std::map<Found, std::vector<std::string>> seen;  // each problem and the sizes it came at
+    for (const std::string& key :
+         UnknownLanguageKeys(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size())))
+      seen[{"", 0, "no language text for LNG(" + key + ")"}];
     for (const Resolution& size : sizes) {
       DisplayState& display = GetDisplayState();
       display.width = size.width, display.height = size.height;
@@ -175,7 +199,7 @@ int CheckProgramFolder(const std::string& hostFolder, std::ostream& out) {
       if (!f.element.empty())
         out << f.element << (f.line > 0 ? " line " + std::to_string(f.line) : "") << ": ";
       out << f.text;
-      if (at.size() != sizes.size()) {
+      if (!at.empty() && at.size() != sizes.size()) {
         out << " (at";
         for (const std::string& s : at) out << " " << s;
         out << ")";

@@ -52,6 +52,23 @@ TEST(LayoutCheck, ListsEveryErrorOnceWithItsFileAndElement) {
       "5 layouts checked, 6 problems\n");
 }
 
+// A reference to a key of neither the chosen language nor English is a problem; one the
+// English table holds is not.
+TEST(LayoutCheck, LanguageReferencesNeedAText) {
+  Vorn::TempProgramDir prog;
+  prog.write("setting.ini", "[Options]\r\nLanguage=XXX\r\n");
+  prog.write("Lng/XXX.ini", "[lng]\r\nOWN=own\r\n");
+  prog.write("Lng/ENG.ini", "[lng]\r\nSHARED=shared\r\n");
+  prog.write("UI/Default/Texts.xml",
+             "<UI><Label name=\"L\"><Text>LNG(OWN) LNG(SHARED)</Text></Label>"
+             "<Label name=\"M\"><Text>LNG(NOWHERE)</Text></Label></UI>");
+  std::ostringstream out;
+  EXPECT_EQ(layoutcheck::CheckProgramFolder(prog.host().string(), out), 1);
+  EXPECT_EQ(out.str(),
+            "\\UI\\Default\\Texts.xml: no language text for LNG(NOWHERE)\n"
+            "1 layouts checked, 1 problem\n");
+}
+
 TEST(LayoutCheck, AFolderThatIsNoneIsRefused) {
   std::ostringstream out;
   EXPECT_EQ(layoutcheck::CheckProgramFolder("/nonexistent/folder", out), -1);

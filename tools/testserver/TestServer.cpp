@@ -21,8 +21,11 @@
 #include "server/engine/RunLength.h"
 #include "server/engine/Scrambler.h"
 #include "tools/testrecords/RecordBuilders.h"
+#include "tools/testserver/ChatScenario.h"
+#include "tools/testserver/DesignScenario.h"
 #include "tools/testserver/GalaxyScenario.h"
 #include "tools/testserver/StarMapScenario.h"
+#include "tools/testserver/SystemScenario.h"
 
 namespace cvn::testserver {
 
@@ -123,9 +126,9 @@ void TestServer::Wake() {
 }
 
 const std::vector<std::string>& TestServer::ScenarioNames() {
-  static const std::vector<std::string> names = {"accept", "echo",    "script",  "close",  "reset",
-                                                 "login",  "session", "newchar", "refuse", "bye",
-                                                 "drop",   "rst",     "starmap", "galaxy"};
+  static const std::vector<std::string> names = {"accept",  "echo",    "script", "close",   "reset", "login",
+                                                 "session", "newchar", "refuse", "bye",     "drop",  "rst",
+                                                 "system",  "chat",    "design", "starmap", "galaxy"};
   return names;
 }
 
@@ -136,6 +139,7 @@ bool TestServer::SetScenario(const std::string& name, std::vector<Scripted> scri
   std::lock_guard lock(mutex_);
   scenario_ = name;
   script_ = std::move(script);
+  design_ = name == "design" ? std::make_unique<DesignScenario>(options_.playerId) : nullptr;
   return true;
 }
 
@@ -152,6 +156,16 @@ void TestServer::OnConnect(std::function<void(TestServer&)> handler) {
 void TestServer::SetTranscriptSink(std::function<void(const std::string&)> sink) {
   std::lock_guard lock(mutex_);
   sink_ = std::move(sink);
+}
+
+void TestServer::SetChatLogSink(std::function<void(const std::string&)> sink) {
+  std::lock_guard lock(mutex_);
+  chatSink_ = std::move(sink);
+}
+
+std::vector<std::string> TestServer::chatLog() const {
+  std::lock_guard lock(mutex_);
+  return chatLog_;
 }
 
 void TestServer::After(std::chrono::milliseconds delay, std::function<void(TestServer&)> action) {
@@ -342,14 +356,17 @@ void TestServer::SendSessionBringUp() {
   namespace tr = testrecords;
   const int64_t now = ::time(nullptr) + options_.clockSkewSeconds;
   constexpr int32_t kCommanderId = 7;
-  Send(cmd::kPlayerRecord, View(tr::Player(options_.playerId, kCommanderId, now)));
+  Send(cmd::kPlayerRecord,
+       View(design_ ? design_->Player(kCommanderId, now) : tr::Player(options_.playerId, kCommanderId, now)));
   Send(cmd::kCommander, View(tr::Commander(kCommanderId, options_.playerId, u"Tester", now)));
   const int32_t limit = 3;
   Send(cmd::kPlayerValue, View(limit));
-  Send(cmd::kTechTable, Join(std::vector{tr::Tech(1, u"Lasers"), tr::Tech(2, u"Shields")}));
+  Send(cmd::kTechTable, design_ ? DesignScenario::Techs()
+                                : Join(std::vector{tr::Tech(1, u"Lasers"), tr::Tech(2, u"Shields")}));
   Send(cmd::kBuildingTable, Join(std::vector{tr::Building(1, u"Mine")}));
-  Send(cmd::kComponentTable, Join(std::vector{tr::Component(1, u"Laser")}));
-  Send(cmd::kHullTable, Join(std::vector{tr::Hull(1, u"Frigate")}));
+  Send(cmd::kComponentTable,
+       design_ ? DesignScenario::Components() : Join(std::vector{tr::Component(1, u"Laser")}));
+  Send(cmd::kHullTable, design_ ? DesignScenario::Hulls() : Join(std::vector{tr::Hull(1, u"Frigate")}));
   const std::vector<uint8_t> round = tr::RoundPayload(tr::Round(now - 10 * 86400), {u"Tip one", u"Tip two"});
   Send(cmd::kRound, std::string_view(reinterpret_cast<const char*>(round.data()), round.size()));
   Send(cmd::kGalaxy,
@@ -370,6 +387,7 @@ void TestServer::SendSessionBringUp() {
 void TestServer::AnswerSessionRequest(const Message& m) {
   namespace tr = testrecords;
   const int64_t now = ::time(nullptr) + options_.clockSkewSeconds;
+  if (design_ && design_->Answer(*this, m, 7, now)) return;
   if (m.command == cmd::kRequestCommander) {
     Send(cmd::kCommander, View(tr::Commander(Int32(m.payload), options_.playerId, u"Officer", now)));
   } else if (m.command == cmd::kRequestDesign) {
@@ -385,6 +403,9 @@ void TestServer::AnswerSessionRequest(const Message& m) {
 void TestServer::PlayLoginScenario(const std::string& scenario, const Message& m) {
   const std::string_view id(reinterpret_cast<const char*>(&options_.playerId), sizeof options_.playerId);
   const bool login = m.command == cmd::kLogin;
+  const bool sessionKind = scenario == "session" || scenario == "bye" || scenario == "drop" ||
+                           scenario == "rst" || scenario == "system" || scenario == "chat" ||
+                           scenario == "design" || scenario == "starmap" || scenario == "galaxy";
   if (scenario == "login" && login) {
     SendServerTime();
     Send(cmd::kLoginDone, id);
@@ -403,16 +424,26 @@ void TestServer::PlayLoginScenario(const std::string& scenario, const Message& m
     Close();
   } else if (scenario == "galaxy" && m.command == cmd::kEnterSystem) {
     galaxy::AnswerEnter(*this, m, options_.playerId, ::time(nullptr) + options_.clockSkewSeconds);
-  } else if ((scenario == "session" || scenario == "bye" || scenario == "drop" || scenario == "rst" ||
-              scenario == "starmap" || scenario == "galaxy") &&
-             !login) {
+  } else if (sessionKind && !login) {
     AnswerSessionRequest(m);
-  } else if ((scenario == "session" || scenario == "bye" || scenario == "drop" || scenario == "rst" ||
-              scenario == "starmap" || scenario == "galaxy") &&
-             login) {
+    if (scenario == "system") AnswerSystemScenario(*this, m);
+    if (scenario == "chat" && IsChatCommand(m.command)) {
+      const std::string line = DescribeChatCommand(m);
+      std::function<void(const std::string&)> sink;
+      {
+        std::lock_guard lock(mutex_);
+        chatLog_.push_back(line);
+        sink = chatSink_;
+      }
+      changed_.notify_all();
+      if (sink) sink(line);
+    }
+  } else if (sessionKind && login) {
     SendServerTime();
     Send(cmd::kLoginDone, id);
     SendSessionBringUp();
+    if (scenario == "system") StartSystemScenario(*this);
+    if (scenario == "chat") PushChatLines(*this);
     if (scenario == "starmap")
       starmap::SendSystem(*this, options_.playerId, ::time(nullptr) + options_.clockSkewSeconds);
     if (scenario == "galaxy") galaxy::SendGalaxy(*this);
@@ -428,7 +459,7 @@ void TestServer::PlayLoginScenario(const std::string& scenario, const Message& m
         server.Reset();
       }
     };
-    if (scenario != "session" && scenario != "starmap" && scenario != "galaxy")
+    if (scenario == "bye" || scenario == "drop" || scenario == "rst")
       After(std::chrono::milliseconds(options_.endDelayMs), end);
   }
 }

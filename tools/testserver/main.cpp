@@ -74,6 +74,9 @@ int main(int argc, char** argv) {
     else
       std::cout << line << std::endl;
   });
+  // The chat scenario's log of the client's chat commands, for the person watching.
+  server.SetChatLogSink(
+      [](const std::string& line) { std::fprintf(stderr, "cvn-fakeserver: chat %s\n", line.c_str()); });
   if (!server.Start()) {
     std::fprintf(stderr, "cvn-fakeserver: %s\n", server.error().c_str());
     return 1;

@@ -197,7 +197,7 @@ TEST(DispatchRoad, SendThreadWritesWhileTheMainThreadPumps) {
   ASSERT_TRUE(server.Start());
 
   Probe receiver;
-  receiver.RegisterCommand(cmd::kChatLine);
+  receiver.RegisterCommand(cmd::kChatNoticeLine);
   receiver.SetDefaultHandler();
   struct CommanderLike {
     uint8_t bytes[2256];
@@ -221,7 +221,7 @@ TEST(DispatchRoad, SendThreadWritesWhileTheMainThreadPumps) {
     std::thread sender([&] {
       for (int i = 0; i < kMessages; ++i) {
         int32_t n = i;
-        ACE_Message_Block* m = Vorn::MakeMessage(cmd::kChatLine, 8, n);
+        ACE_Message_Block* m = Vorn::MakeMessage(cmd::kChatNoticeLine, 8, n);
         WriteFixedRecord(*m, int32_t{~i});
         handler.Send(m);
       }

@@ -141,8 +141,12 @@ void GUIList::SetScrollBar(const std::u16string& name) {
 }
 
 GUIScrollBar* GUIList::GetScrollBar() const {
-  // Looked up each time: the layout's own bindings may unload the bar.
-  return scrollName_.empty() ? nullptr : dynamic_cast<GUIScrollBar*>(FindChild(scrollName_));
+  // Looked up each time: the layout's own bindings may unload the bar. A screen may move
+  // the bar out of the list to its parent (so it is drawn beside a list that lets the
+  // mouse through); it is then the list's sibling.
+  if (scrollName_.empty()) return nullptr;
+  if (auto* bar = dynamic_cast<GUIScrollBar*>(FindChild(scrollName_))) return bar;
+  return parent_ ? dynamic_cast<GUIScrollBar*>(parent_->FindChild(scrollName_)) : nullptr;
 }
 
 int32_t GUIList::GetScrollPos() const {

@@ -66,7 +66,7 @@ class GUIList : public GUIPlane {
   int32_t GetItemCount() const { return int32_t(rows_.size()); }
 
   // Binds the list to its child scroll bar of that name ("<name> Value Change" lays the
-  // rows out again).
+  // rows out again); a bar moved out to the list's parent stays bound.
   void SetScrollBar(const std::u16string& name);
   GUIScrollBar* GetScrollBar() const;
   // The scroll bar's value (0 without one); Scroll moves it by a delta.

@@ -170,6 +170,24 @@ TEST_F(ListTest, RowsStackUntilTheListIsFullThenTheScrollBarTakesOver) {
   EXPECT_EQ(events.Take(), (Names{u"UnSelect lst row3", u"lst Change"}));
 }
 
+// A screen that moves the bar out of the list to the list's parent keeps it bound: rows
+// added later still raise its maximum, and its value still scrolls the rows.
+TEST_F(ListTest, ABarMovedOutToTheParentStaysBound) {
+  GUIList* list = MakeList();
+  ASSERT_NE(list->MoveChild(u"sb", ui), nullptr);
+  GUIScrollBar* sb = list->GetScrollBar();
+  ASSERT_NE(sb, nullptr);
+  EXPECT_EQ(sb->GetParent(), ui);
+  for (const char16_t* t : {u"a", u"b", u"c", u"d", u"e"}) list->AddItem(t);
+  EXPECT_EQ(sb->GetMaxValue(), 2);
+  sb->SetValue(2);
+  GetEventManager().DispatchQueued();
+  EXPECT_EQ(list->GetScrollPos(), 2);
+  EXPECT_EQ(Rows(list), (Ys{"-", "-", "0", "20", "40"}));
+  list->Clear();
+  EXPECT_EQ(sb->GetMaxValue(), 0);
+}
+
 TEST_F(ListTest, PressesAndActionsSelectAndPostTheirEvents) {
   GUIList* list = MakeList();
   for (const char16_t* t : {u"a", u"b", u"c"}) list->AddItem(t);

@@ -66,6 +66,15 @@ inline constexpr SettingKey kChatWidth{u"Windows", u"ChatWidth", u"400"};
 inline constexpr SettingKey kChatHeight{u"Windows", u"ChatHeight", u"200"};
 inline constexpr SettingKey kLastF2{u"Windows", u"LastF2", u"0"};
 
+// Chat: received lines have a title text replaced and two web host names blanked out; a
+// line of the player's matching the blocked wildcard pattern is shown but not sent. Empty
+// (nothing replaced, nothing blocked) unless set.
+inline constexpr SettingKey kChatTitleText{u"Chat", u"TitleText", u""};
+inline constexpr SettingKey kChatTitleReplacement{u"Chat", u"TitleReplacement", u""};
+inline constexpr SettingKey kChatRemovedHost1{u"Chat", u"RemovedHost1", u""};
+inline constexpr SettingKey kChatRemovedHost2{u"Chat", u"RemovedHost2", u""};
+inline constexpr SettingKey kChatBlockedPattern{u"Chat", u"BlockedPattern", u""};
+
 // Options: language table name (first read "Default", second read "ENG") and skin folder.
 inline constexpr SettingKey kLanguage{u"Options", u"Language", u"Default"};
 inline constexpr SettingKey kLanguageSecond{u"Options", u"Language", u"ENG"};

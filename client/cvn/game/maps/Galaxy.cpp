@@ -389,6 +389,7 @@ void Galaxy::Rebuild() {
     nameLabel_->SetColor(255, 255, 125);
     nameLabel_->SetVisible(false);
   }
+  if (ClientApp* app = GetApp(); app && app->Player().researchIncome == 0) guide_.Enable();
   SetInterval(0.01f);
   fleetPic_ = map_->CreateChild(u"FleetPic");
 }

@@ -13,6 +13,7 @@
 
 #include "client/cvn/engine/core/EventManager.h"
 #include "client/cvn/engine/core/Pulse.h"
+#include "client/cvn/game/session/NewbieHelp.h"
 #include "client/cvn/net/OOLogic.h"
 #include "include/common/WorldRecords.h"
 
@@ -74,6 +75,8 @@ class Galaxy : public Vorn::CmdDispatch, public Vorn::EventBase, public Vorn::Pu
   // Link line names ("NLine" + a + "to" + b) with the tile node holding each.
   const std::map<std::u16string, Vorn::SceneNode*>& LineDirectory() const { return lines_; }
   void SetArrow(Arrow* arrow) { arrow_ = arrow; }
+  // The new-player guide, started by each rebuild while the player earns no research points.
+  NewbieHelp& Guide() { return guide_; }
 
   Vorn::SceneNode* Root() const { return map_; }
   Vorn::SceneNode* Legend() const { return legend_; }
@@ -100,6 +103,7 @@ class Galaxy : public Vorn::CmdDispatch, public Vorn::EventBase, public Vorn::Pu
   std::set<int32_t> marked_;
   bool homeArrowPending_ = false;
   std::map<std::u16string, Vorn::SceneNode*> lines_;
+  NewbieHelp guide_{systems_};
 
   Vorn::SceneNode* parent_ = nullptr;
   Vorn::SceneNode* map_ = nullptr;

@@ -7,7 +7,9 @@
 #include <cstring>
 
 #include "client/cvn/engine/gui/GUILabel.h"
+#include "client/cvn/engine/gui/GUIOptional.h"
 #include "client/cvn/engine/gui/GUIPlane.h"
+#include "client/cvn/engine/gui/GUI_CommonDialog.h"
 #include "client/cvn/engine/gui/LayoutLoader.h"
 #include "client/cvn/engine/input/Mouse.h"
 #include "client/cvn/engine/render/DisplayState.h"
@@ -25,6 +27,7 @@
 #include "client/cvn/game/session/GameNet.h"
 #include "client/cvn/game/shell/ClientApp.h"
 #include "client/cvn/game/shell/LoginServer.h"
+#include "client/cvn/game/shell/frmLogin.h"
 #include "client/cvn/net/records/LocalClock.h"
 #include "client/cvn/net/records/RecordMessages.h"
 #include "include/common/CommandCodes.h"
@@ -163,13 +166,11 @@ std::vector<R> ReadArray(ACE_Message_Block& block) {
 }
 
 // Shows a notice in the common dialog ("Common.xml" of the skin), without button texts.
-// The common dialog is not built yet: until it is, the notice reaches the player only
-// through the log line OnNotice writes.
-void ShowNoticeBox(const std::u16string&) {}
-
-// A new title screen after the session ended; it shows the notice posted for it.
-void ReturnToTitleScreen() {
-  new LoginServer;
+void ShowNoticeBox(const std::u16string& text) {
+  ClientApp* app = GetApp();
+  if (!app || !app->InterfaceRoot()) return;
+  Vorn::GUI_CommonDialog::ShowMessageBox(app->InterfaceRoot(), app->Engine().SkinFolder() + u"Common.xml",
+                                         text, u"");
 }
 
 ACE_Time_Value Now() {
@@ -189,6 +190,12 @@ records::ClockOffset AppClockOffset() {
 
 Game* GetGame() {
   return Slot();
+}
+
+// A new title screen after the session ended (it makes its login conversation, which
+// shows the notice posted for it).
+void ReturnToTitleScreen() {
+  new frmLogin;
 }
 
 void SendGameMessage(uint16_t code, const void* payload, uint16_t length) {
@@ -286,6 +293,11 @@ Game::~Game() {
   if (app && app->InterfaceRoot()) app->InterfaceRoot()->RemoveAllChildren();
   RemoveLoadingWindow();
   if (app) InitFixedRecord(app->Player());
+}
+
+std::u16string Game::NationName() const {
+  auto* label = dynamic_cast<Vorn::GUILabel*>(labNationName_);
+  return label ? label->GetText() : std::u16string();
 }
 
 void Game::SetCurrent(int32_t playerId) {
@@ -852,13 +864,12 @@ void Game::OnPlayerRecord(ACE_Message_Block& block) {
   } else if (ownNation_.id != 0) {
     ShowRankTitle();
   }
-  ChatChannelGroup* channels = chat_.GetChannelGroup();
-  if (record.nationId > 0) {
-    Vorn::GetEventManager().Post(u"Chat_Group LB Down", u"", false);
-    if (channels) channels->SelectIndex(0);
-  } else {
-    Vorn::GetEventManager().Post(u"Chat_Galxy LB Down", u"", false);
-    if (channels) channels->SelectIndex(1);
+  // The chat's channel follows the nation until the player picks one.
+  if (chat_.IsAutoChannel()) {
+    Vorn::GUIOptional* channels = chat_.GetChannelGroup();
+    const bool nation = record.nationId > 0;
+    Vorn::GetEventManager().Post(nation ? u"Chat_Group LB Down" : u"Chat_Galxy LB Down", u"", false);
+    if (channels) channels->SelectIndex(nation ? 0 : 1);
   }
 
   const bool makeShown = makeForm_.IsVisible();
@@ -1042,11 +1053,8 @@ void Game::OnQuests(ACE_Message_Block& block) {
     if (auto* scp = dynamic_cast<Vorn::ScpSprite*>(icon); scp && on) scp->PlayAction(u"Render");
   };
   blink(true);
-  const std::u16string flags = AccountFile(u"cache.ini");
-  for (const QuestRecord& q : quests) {
-    if (q.state <= 0) continue;
-    if (Vorn::ReadIniString(u"quest", Vorn::IntToWString(q.id), u"0", 2, flags).substr(0, 1) == u"0") return;
-  }
+  for (const QuestRecord& q : quests)
+    if (q.state > 0 && !FormQuest::ReadFlag(q.id)) return;
   blink(false);
 }
 

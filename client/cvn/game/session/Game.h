@@ -174,6 +174,9 @@ class Game : public Vorn::CmdDispatch, public Vorn::EventBase, public Vorn::Puls
   Solar& SolarMap() { return solar_; }
   Battle& BattleView() { return battle_; }
   Chat& ChatWindow() { return chat_; }
+  // The main screen's nation name ("labNationName") and research points ("labReserch").
+  std::u16string NationName() const;
+  Vorn::SceneNode* ResearchLabel() const { return labReserch_; }
 
  private:
   void RemoveLoadingWindow();
@@ -295,3 +298,5 @@ class Game : public Vorn::CmdDispatch, public Vorn::EventBase, public Vorn::Puls
 
 // The current session, or null.
 Game* GetGame();
+// A new title screen after the session ended; it shows the notice posted for it.
+void ReturnToTitleScreen();

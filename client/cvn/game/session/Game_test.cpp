@@ -13,15 +13,16 @@
 #include "client/cvn/engine/core/EventManager.h"
 #include "client/cvn/engine/core/Pulse.h"
 #include "client/cvn/engine/gui/GUILabel.h"
+#include "client/cvn/engine/gui/GUIOptional.h"
 #include "client/cvn/engine/input/Mouse.h"
 #include "client/cvn/engine/scene/SceneManager.h"
 #include "client/cvn/engine/scene/SceneNode.h"
 #include "client/cvn/engine/scene/testing/SceneTestKit.h"
 #include "client/cvn/engine/util/StringUtil.h"
 #include "client/cvn/game/session/AccountFiles.h"
+#include "client/cvn/game/session/testing/SessionTestKit.h"
 #include "client/cvn/game/shell/ClientApp.h"
 #include "client/cvn/game/shell/LoginServer.h"
-#include "client/cvn/game/shell/testing/ShellTestKit.h"
 #include "client/cvn/net/OOLogic.h"
 #include "client/cvn/net/PacketCipher.h"
 #include "client/cvn/net/ReactorThread.h"
@@ -38,144 +39,9 @@
 namespace {
 
 namespace tr = testrecords;
-using cvn::testserver::TestServer;
-using shelltest::LogWatch;
-using shelltest::ProgramFolder;
-using shelltest::PumpUntil;
+using namespace sessiontest;
 
-constexpr char kSessionLanguage[] =
-    "RESOURCE_RPOIN=RP:\r\nGAME_LAB_CALEN=Y%year M%month D%day\r\nGAME_LAB_LEVEL=Level\r\n"
-    "GAME_ROUND_ED2=The round ends.\r\nGAME_ROUND_TIP=The round ends in \r\nCHAT_CHATHELP1=Help one\r\n"
-    "CHAT_CHATHELP2=Help two\r\nFRIEND_NONLINE=is on line\r\nFRIEND_NOFLINE=is off line\r\n"
-    "GALAXY_YOURORG=Your nation\r\nE2E_SESSION_UP=E2E_SESSION_UP: the session is up.\r\n"
-    "GREETING=Hello NAME\r\nNOTE_KEY=A notice\r\n";
-
-// The main screen: the nodes the session looks for, without pictures.
-constexpr char kMainXml[] = R"(<UI>
-<Plane name="MainWindow"><Visible value="1"/><SubLayers>
-  <Plane name="~MainWindow1"/><Plane name="~MainWindow2"/><Plane name="~MainWindow2a"/><Plane name="~MainWindow3"/>
-  <Plane name="~MainWindow4"/><Plane name="~MainWindow5"/><Plane name="~MainWindow6"/><Plane name="~MainWindow7"/>
-  <Plane name="~MainWindow8"/><Plane name="~MainWindow9"/><Plane name="~MainWindowMiMi"/><Plane name="~MainWindow11"/>
-  <Plane name="~MainWindow12"/><Plane name="~MainWindow10"/><Plane name="~MainWindow13"/><Plane name="~MainWindow10a"/>
-  <Plane name="~MainWindow14"/><Plane name="~MainWindow15"/><Plane name="~MainWindow16"/>
-  <Label name="labAD"><Text></Text></Label><Label name="labMyName"><Text></Text></Label>
-  <Label name="labRankName"><Text></Text></Label><Label name="labLevel"><Text></Text></Label>
-  <Label name="labReserch"><Text></Text></Label><Label name="labDate"><Text></Text></Label>
-  <Label name="labNationName"><Text></Text></Label><Plane name="ResIcon"/><Plane name="GameWindow" left="20" top="30" align="lefttop"/>
-  <Button name="Map_Solar"/><Button name="Map_Galaxy"/>
-</SubLayers></Plane>
-<Plane name="Buttons"><Visible value="1"/><SubLayers>
-  <Button name="BtFleetMake"/><Button name="BtFriend"><SubLayers><Plane name="BtFriendIcon"/></SubLayers></Button>
-  <Button name="Button_PlanetManager"/><Button name="Button_FleetManager"/><Button name="Button_Help"/>
-  <Button name="Button_Close"/><Button name="BtQuest"><SubLayers><Plane name="BtQuestIcon"/></SubLayers></Button>
-</SubLayers></Plane>
-</UI>)";
-
-std::string UniqueLoopback() {
-  static int next = 0;
-  ++next;
-  return "127.78." + std::to_string(::getpid() % 250 + 1) + "." + std::to_string(next % 250 + 1);
-}
-
-template <typename R>
-std::string Bytes(const R& r) {
-  return std::string(reinterpret_cast<const char*>(&r), sizeof r);
-}
-
-template <typename R>
-std::string Join(const std::vector<R>& rs) {
-  return std::string(reinterpret_cast<const char*>(rs.data()), rs.size() * sizeof(R));
-}
-
-std::string Wide(const std::u16string& text) {
-  return std::string(reinterpret_cast<const char*>(text.data()), text.size() * 2);
-}
-
-std::string Int(int32_t v) {
-  return Bytes(v);
-}
-
-Vorn::SceneNode* Find(Vorn::SceneNode* root, const std::u16string& name) {
-  if (!root) return nullptr;
-  if (auto* n = root->FindChild(name)) return n;
-  for (const auto& [n, child] : root->Children())
-    if (auto* found = Find(child.get(), name)) return found;
-  return nullptr;
-}
-
-class GameTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    plat::clearMessageBoxes();
-    plat::setMessageBoxEcho(false);
-    ProgramFolder::Dir().write("Lng/ENG.ini", std::string(shelltest::kLanguage) + kSessionLanguage);
-    std::filesystem::remove_all(ProgramFolder::Dir().hostPath("cache"));
-    std::filesystem::remove_all(ProgramFolder::Dir().hostPath("Replays"));
-    std::vector<uint32_t> pixels(16 * 16, 0xFF204060u);
-    for (int n = 1; n <= 3; ++n)
-      files.add("\\Pic\\splash\\" + std::to_string(n) + ".spt", mkdata::MakeSpt(16, 16, pixels, 16, 16));
-    files.add("\\UI\\Default\\Main.xml", std::vector<uint8_t>(kMainXml, kMainXml + sizeof kMainXml - 1));
-    for (const mkdata::PackageFile& f : mkdata::AnimationSamples()) files.add(f.name, f.content);
-    // The tooltip backdrop every control with a tooltip loads.
-    files.add("\\UI\\Default\\Img\\common.bmp",
-              mkdata::MakeDds(4, 128, std::vector<uint32_t>(4 * 128, 0xFF000000u)));
-  }
-  void TearDown() override {
-    reactor.reset();
-    app.reset();
-    EXPECT_EQ(GetGame(), nullptr);
-    server.reset();
-    GetPacketCipher().ClearKey();
-    Vorn::GetEventManager().DispatchQueued();
-  }
-  // Logs in against the fixture playing `scenario` and waits until the session exists (and
-  // with `up`, until its bring-up ended with the session notice).
-  void StartSession(const std::string& scenario, bool up = true, int endDelayMs = 100) {
-    TestServer::Options o;
-    o.bindAddress = UniqueLoopback();
-    o.port = cvn::kGameServerPort;
-    o.playerId = 42;
-    o.endDelayMs = endDelayMs;
-    server = std::make_unique<TestServer>(o);
-    ASSERT_TRUE(server->SetScenario(scenario));
-    ASSERT_TRUE(server->Start());
-    ProgramFolder::Dir().write("servers2.set", "[servers]\r\n1=" + o.bindAddress + "\r\n");
-    app = std::make_unique<ClientApp>();
-    GetApp(app.get());
-    app->SetCommandLine(u"sls1");
-    app->CreateSceneRoots();
-    reactor = std::make_unique<Vorn::ReactorThread>(ACE_Reactor::instance());
-    ASSERT_TRUE(reactor->Start());
-    new LoginServer;
-    for (int i = 0; i < 8; ++i) GetPacketCipher().AddKeyCell();
-    GetPacketCipher().ClearKey();
-    ASSERT_TRUE(LoginServer::StartLogin("t1", "tester", "t3"));
-    // A scenario that ends the connection may do so within the pass that built the session.
-    ASSERT_TRUE(PumpUntil([this] { return GetGame() != nullptr || log.Has("Message:E2E_SESSION_UP"); }));
-    if (up) {
-      ASSERT_TRUE(PumpUntil([this] { return log.Has("Message:E2E_SESSION_UP"); }));
-    }
-  }
-  // Hands a message to the session as the dispatcher would.
-  int Deliver(uint16_t code, const std::string& payload) {
-    ACE_Message_Block block(payload.size() + 1);
-    block.copy(payload.data(), payload.size());
-    return GetGame()->OnCommand(code, &block);
-  }
-  std::u16string Text(const char16_t* label) {
-    auto* l = dynamic_cast<Vorn::GUILabel*>(Find(app->InterfaceRoot(), label));
-    return l ? l->GetText() : u"<none>";
-  }
-  Game& game() { return *GetGame(); }
-
-  plat::ScopedVirtualClock clock;
-  Vorn::testing::SceneDevice device{1024, 768};
-  Vorn::testing::MemoryFiles files;
-  LogWatch log;
-  std::unique_ptr<TestServer> server;
-  std::unique_ptr<ClientApp> app;
-  std::unique_ptr<Vorn::ReactorThread> reactor;
-};
+class GameTest : public SessionTest {};
 
 TEST_F(GameTest, TheServersBringUpFillsTheMainScreenAndTheClientAnswersTheTables) {
   StartSession("session");
@@ -193,8 +59,8 @@ TEST_F(GameTest, TheServersBringUpFillsTheMainScreenAndTheClientAnswersTheTables
   EXPECT_EQ(game().Friends().size(), 1u);
   EXPECT_FALSE(game().Ticker().IsEmpty());
   EXPECT_TRUE(app->InGame());
-  ASSERT_GE(game().ChatWindow().Lines().size(), 2u);
-  EXPECT_EQ(game().ChatWindow().Lines()[0].text, u"Help one");
+  ASSERT_GE(game().ChatWindow().Lines(0).size(), 2u);
+  EXPECT_EQ(game().ChatWindow().Lines(0)[0].text, u"Help one");
   // The component table is answered with the request of the designs, with the session key.
   auto designs = server->Expect(cmd::kRequestDesigns);
   ASSERT_TRUE(designs);
@@ -341,7 +207,10 @@ TEST_F(GameTest, PlayerCommanderNationAndArmyRecordsFillTheLabels) {
   mine.armyId = 5;
   Deliver(cmd::kPlayerRecord, Bytes(mine));
   EXPECT_EQ(Text(u"labReserch"), u"RP:123,456");
-  EXPECT_EQ(game().ChatWindow().GetChannelGroup()->SelectedIndex(), 0) << "the nation's channel";
+  // The chat took the galaxy channel for a player without a nation at the bring-up; a
+  // nation joined later does not move it.
+  EXPECT_EQ(game().ChatWindow().GetChannelGroup()->GetSelectedIndex(), 1);
+  EXPECT_EQ(game().ChatWindow().Channel(), kChannelGalaxy);
 
   NationRecord nation = tr::Nation(2, u"South");
   std::memcpy(nation.rankTitles[1], u"Captain", 16);
@@ -350,7 +219,7 @@ TEST_F(GameTest, PlayerCommanderNationAndArmyRecordsFillTheLabels) {
   Deliver(cmd::kOwnNation, Bytes(nation));
   EXPECT_EQ(Text(u"labNationName"), u"South");
   EXPECT_EQ(Text(u"labRankName"), u"Captain");
-  EXPECT_EQ(game().ChatWindow().Lines().back().text, u"South: Hold");
+  EXPECT_EQ(game().ChatWindow().Lines(0).back().text, u"South: Hold");
   EXPECT_EQ(game().GalaxyMap().LegendText(3), u"Your nation");
   NationRecord foreign = tr::Nation(3, u"East");
   Deliver(cmd::kOwnNation, Bytes(foreign));
@@ -361,7 +230,7 @@ TEST_F(GameTest, PlayerCommanderNationAndArmyRecordsFillTheLabels) {
   game().ArmyForm().Show(army);
   Deliver(cmd::kArmy, Bytes(army));
   EXPECT_EQ(game().OwnArmy().id, 5);
-  EXPECT_EQ(game().ChatWindow().Lines().back().text, u"Fifth: Go");
+  EXPECT_EQ(game().ChatWindow().Lines(0).back().text, u"Fifth: Go");
   EXPECT_TRUE(game().ArmyForm().IsVisible());
 
   CommanderRecord officer = tr::Commander(7, 42, u"Admiral", ::time(nullptr));
@@ -374,12 +243,12 @@ TEST_F(GameTest, PlayerCommanderNationAndArmyRecordsFillTheLabels) {
 
 TEST_F(GameTest, FriendsMailsTickerTheCalendarAndTheRoundTip) {
   StartSession("session");
-  const size_t lines = game().ChatWindow().Lines().size();
+  const size_t lines = game().ChatWindow().Lines(0).size();
   Deliver(cmd::kFriendOnline, Int(999));
-  EXPECT_EQ(game().ChatWindow().Lines().size(), lines) << "no such friend";
+  EXPECT_EQ(game().ChatWindow().Lines(0).size(), lines) << "no such friend";
   Deliver(cmd::kFriendOnline, Int(8));
   EXPECT_EQ(game().Friends()[0].online, 1);
-  EXPECT_EQ(game().ChatWindow().Lines().back().text, u"Friend is on line");
+  EXPECT_EQ(game().ChatWindow().Lines(0).back().text, u"Friend is on line");
   Deliver(cmd::kFriendOffline, Int(8));
   EXPECT_EQ(game().Friends()[0].online, 0);
 
@@ -417,7 +286,7 @@ TEST_F(GameTest, FriendsMailsTickerTheCalendarAndTheRoundTip) {
   EXPECT_EQ(Text(u"labDate"), u"Y2 M3 D4");
   auto tips = [this] {
     size_t n = 0;
-    for (const auto& l : game().ChatWindow().Lines()) n += l.text.rfind(u"The round ends in", 0) == 0;
+    for (const auto& l : game().ChatWindow().Lines(0)) n += l.text.rfind(u"The round ends in", 0) == 0;
     return n;
   };
   EXPECT_EQ(tips(), 1u);

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "client/cvn/engine/gui/GUIButton.h"
+#include "client/cvn/engine/gui/GUIEditBox.h"
 #include "client/cvn/engine/gui/GUILabel.h"
 #include "client/cvn/engine/input/Keyboard.h"
 #include "client/cvn/engine/input/Mouse.h"
@@ -591,7 +592,14 @@ void Galaxy::ClickIcon(int32_t index) {
   if (index < 0 || size_t(index) >= systems_.size()) return;
   const StarSystemRecord& system = systems_[size_t(index)];
   Vorn::CKeyboard* keyboard = Vorn::GetKeyboard();
-  if (keyboard && keyboard->IsKeyDown(kShiftKey)) return;
+  if (keyboard && keyboard->IsKeyDown(kShiftKey)) {
+    // Shift names the system in the chat's input instead: "Vega(300,400)".
+    Vorn::GUIEditBox* input = game_ ? game_->ChatWindow().GetInputBox() : nullptr;
+    if (input)
+      input->SetText(input->GetText() + records::FieldText(system.name) + u"(" + Num(system.x) + u"," +
+                     Num(system.y) + u")");
+    return;
+  }
   SendGameInt(cmd::kEnterSystem, system.index);
   if (game_) {
     game_->SolarMap().ClearSystem();

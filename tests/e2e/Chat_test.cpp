@@ -43,6 +43,9 @@ TEST(Chat, PushedLinesShowAndTypedLinesGoOutAsTheirCommands) {
   const std::string script =
       "waitnode Login 60\n"
       "clicknode Login\n"
+      "waitnode labCom 60\n"  // the session's notice
+      "clicknode ComOk*\n"
+      "waitgone CommonDialog* 10\n"
       "waitnode AnnounceWindow 60\n"
       "key Enter\n"
       "sleep 0.5\n"

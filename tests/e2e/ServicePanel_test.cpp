@@ -31,6 +31,9 @@ TEST(ServicePanel, TheSessionLogsThePanelInAndTheHelpButtonShowsTheServicePage) 
   const std::string script =
       "waitnode Login 60\n"
       "clicknode Login\n"
+      "waitnode labCom 60\n"  // the session's notice
+      "clicknode ComOk*\n"
+      "waitgone CommonDialog* 10\n"
       "waitnode Button_Help 60\n"
       "clicknode Button_Help\n"
       "webpage " +

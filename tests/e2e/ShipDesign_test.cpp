@@ -64,6 +64,9 @@ TEST(ShipDesign, ANewDesignAndChangesOfSlot4ReachTheServer) {
       "waitnode Login 60\n"
       "clicknode Login\n"
       "wait BtNation Click 60\n"
+      "waitnode labCom 60\n"  // the session's notice
+      "clicknode ComOk*\n"
+      "waitgone CommonDialog* 10\n"
       "post BtDesign Click\n"
       "post BtDesignCreate Click\n"
       "waitnode frmDesign1 30\n"

@@ -30,6 +30,9 @@ TEST(StarMap, AForeignPlanetShowsItsOwnersArmyLookedUpOnce) {
   const std::string script =
       "waitnode Login 60\n"
       "clicknode Login\n"
+      "waitnode labCom 60\n"  // the session's notice
+      "clicknode ComOk*\n"
+      "waitgone CommonDialog* 10\n"
       "waitnode Planet_0 60\n"
       "clicknode Planet_0\n"
       "wait SolarCtrlClear 30\n"

@@ -38,14 +38,19 @@ namespace {
 
 using cvn::testserver::DesignScenario;
 
-// The texts the wizard shows, as the installation has them.
+// The texts the wizard shows, as the installation has them (its [lng] section without the
+// test server's notices, which the session world sets itself).
 std::string InstalledLanguage() {
   std::ifstream in(std::string(CVN_DATA_DIR) + "/install/Lng/ENG.ini", std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  const std::string all = text.str();
-  const size_t block = all.find("; Ship design");
-  return block == std::string::npos ? std::string() : all.substr(block);
+  std::string texts;
+  bool inTexts = false;
+  for (std::string line; std::getline(in, line);) {
+    if (!line.empty() && line[0] == '[')
+      inTexts = line.rfind("[lng]", 0) == 0;
+    else if (inTexts && line.rfind("E2E_", 0) != 0)
+      texts += line + "\n";
+  }
+  return texts;
 }
 
 std::vector<uint8_t> DataFile(const std::string& relative) {
@@ -73,6 +78,7 @@ class DesignWizardTest : public ::testing::Test {
       session.files.add(std::string("\\UI\\Default\\Img\\") + picture,
                         mkdata::MakeDds(16, 16, std::vector<uint32_t>(16 * 16, 0xFF406080u)));
     ASSERT_NO_FATAL_FAILURE(session.Start(InstalledLanguage()));
+    TakeNotices();  // the session's own notice
   }
 
   Vorn::SceneNode* Ui() const { return GetApp()->InterfaceRoot(); }
@@ -295,7 +301,7 @@ TEST_F(DesignWizardTest, TheStatisticsShowTheClamps) {
   // Health 50 (half of 101), the warp bonus at its floor of a day (so the warp takes a day
   // longer than the round's 1:10:00), supply 0 + 3.
   const std::u16string values = LabelIn(u"picLabDesign2Info2", u"labInfo2");
-  EXPECT_EQ(values, u"50\n50\n1\n1000\n1d 1:10:00\n0 + 3 helium-3\n100%\n-50%\n0:21:00\n");
+  EXPECT_EQ(values, u"50\n50\n1\n1000\n1 days 1:10:00\n0 + 3 helium-3\n100%\n-50%\n0:21:00\n");
   EXPECT_EQ(LabelIn(u"picLabDesign2Info2", u"labShipTi"), u"210");
 }
 

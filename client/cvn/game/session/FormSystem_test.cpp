@@ -47,8 +47,9 @@ class FormSystemTest : public SessionTest {
   // The installation's texts of [lng].
   std::string ExtraLanguage() const override {
     const std::string eng = ReadFile(std::string(CVN_DATA_DIR) + "/install/Lng/ENG.ini");
-    const size_t lng = eng.find("[lng]\r\n");
-    return lng == std::string::npos ? std::string() : eng.substr(lng + 7);
+    const size_t lng = eng.find("[lng]");
+    const size_t next = lng == std::string::npos ? lng : eng.find('\n', lng);
+    return next == std::string::npos ? std::string() : eng.substr(next + 1);
   }
   void SetUp() override {
     SessionTest::SetUp();
@@ -216,7 +217,7 @@ TEST_F(FormSystemTest, PurchasesSendTheirAmountsAndTheServersAnswerRefreshesTheW
   };
   ASSERT_TRUE(PumpUntil([&] { return honour() && honour()->GetText() == u"Honour points: 1197"; }));
   const std::u16string left = RowText(0, u"labSystemL");
-  EXPECT_TRUE(left == u"Left: 3d 0:00:00" || left.rfind(u"Left: 2d 23:59:", 0) == 0)
+  EXPECT_TRUE(left == u"Left: 3 days 0:00:00" || left.rfind(u"Left: 2 days 23:59:", 0) == 0)
       << Vorn::WideToUtf8(left);
 
   // The exchange row sends id 15; an hour row its own id.
@@ -231,7 +232,7 @@ TEST_F(FormSystemTest, PurchasesSendTheirAmountsAndTheServersAnswerRefreshesTheW
   // Id 8 needs the commander cost for the player and three further commanders (400), and
   // the player has 350 research points.
   Post(u"BtSystemActive7 Click");
-  EXPECT_EQ(DialogText(), u"This needs 400 research points.");
+  EXPECT_EQ(DialogText(), u"You need 400 research points for this.");
   EXPECT_TRUE(NothingSent(cmd::kSystemOption));
   CloseDialog();
   PlayerRecord richer = testrecords::Player(42, 7, ::time(nullptr));

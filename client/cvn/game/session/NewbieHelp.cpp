@@ -11,6 +11,7 @@
 #include "client/cvn/engine/scene/Sprite.h"
 #include "client/cvn/engine/util/LanguageTable.h"
 #include "client/cvn/engine/util/StringUtil.h"
+#include "client/cvn/game/maps/Solar.h"
 #include "client/cvn/game/session/Game.h"
 #include "client/cvn/game/shell/ClientApp.h"
 #include "platform/text/Numbers.h"
@@ -40,8 +41,10 @@ Vorn::SceneNode* MainWindowChild(const char16_t* name) {
   return Child(Child(InterfaceRoot(), u"MainWindow"), name);
 }
 
+// The star-system drawing's object layer, where the planets stand.
 Vorn::SceneNode* SolarObjects() {
-  return Child(MainWindowChild(u"Solar Map"), u"SolarObjs");
+  Game* game = GetGame();
+  return game ? game->SolarMap().Objects() : nullptr;
 }
 
 std::u16string Text(const char16_t* key) {

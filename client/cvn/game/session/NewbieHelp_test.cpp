@@ -74,6 +74,8 @@ class NewbieHelpTest : public SessionTest {
     p.gridX = x;
     p.gridY = y;
     p.buildings[0] = building;
+    p.shown = 1;  // the map draws shown planets only
+    p.picture = 1;
     return p;
   }
   void Post(const std::u16string& event) {
@@ -129,7 +131,8 @@ TEST_F(NewbieHelpTest, ANewPlayerIsLedFromTheHomeSystemThroughTheQuestToTheBuild
   EXPECT_EQ(Hint(u"Solar Help"), nullptr);
   ASSERT_NE(Hint(u"Build Help"), nullptr);
   EXPECT_EQ(Hint(u"Build Help")->GetY(), 45 * 3 - 37);
-  Post(u"SolarCtrlClear");
+  // The click cleared the side panel once (its planet's data is awaited); the panel's
+  // second clear, when the data comes, leaves the hint too; the third takes it away.
   Post(u"SolarCtrlClear");
   EXPECT_NE(Hint(u"Build Help"), nullptr) << "twice leaves it";
   Post(u"SolarCtrlClear");

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "client/cvn/engine/core/EventManager.h"
@@ -139,6 +140,26 @@ inline FleetRecord Fleet(int32_t id, int32_t owner, int32_t cx, int32_t cy) {
   return f;
 }
 
+// The panels' layouts and the map sheets, star fields, clouds and halo animations a
+// star-system drawing loads, as plain pictures.
+inline void AddMapFiles(Vorn::testing::MemoryFiles& files) {
+  for (const auto& [name, text] : {std::pair{"\\UI\\Default\\Solar.xml", kSolarXml},
+                                   std::pair{"\\UI\\Default\\FleetCtrl.xml", kFleetCtrlXml}})
+    files.add(name, std::vector<uint8_t>(text, text + std::char_traits<char>::length(text)));
+  for (const char* sheet :
+       {"\\Map\\Galaxy\\icon.stx", "\\Map\\select.stx", "\\Map\\star.stx", "\\Map\\star1.stx",
+        "\\Map\\Sun\\1.stx", "\\Map\\Planet\\1.stx", "\\Map\\Warp\\1.stx", "\\Map\\Treasure\\1.stx",
+        "\\Map\\Ship\\1.stx", "\\Pic\\Commander\\1.stx"})
+    files.add(sheet, mkdata::MakeStx(256, 256, std::vector<uint32_t>(256 * 256, 0xFF406080u)));
+  files.add("\\Map\\Clouds\\1.spt",
+            mkdata::MakeSpt(64, 64, std::vector<uint32_t>(64 * 64, 0x40406080u), 32, 32));
+  for (const char* halo : {"halo", "halo1", "halo2", "halo3"}) {
+    mkdata::XacAnime play{"Play", 0.1, {{}}};
+    const std::string xac = mkdata::MakeXac(45, 45, {{"\\Map\\Planet\\1.stx"}}, {play});
+    files.add(std::string("\\Map\\Planet\\") + halo + ".xac", std::vector<uint8_t>(xac.begin(), xac.end()));
+  }
+}
+
 class MapWorld {
  public:
   static constexpr int32_t kPlayer = 7, kNation = 3, kOther = 8, kOtherNation = 9, kSystemNation = 4;
@@ -146,20 +167,7 @@ class MapWorld {
   MapWorld() {
     shelltest::ProgramFolder::Dir().write("Lng/ENG.ini", std::string(shelltest::kLanguage) + kMapLanguage);
     Vorn::GetLanguageTable().Load(u"ENG");
-    world.File("\\UI\\Default\\Solar.xml", kSolarXml);
-    world.File("\\UI\\Default\\FleetCtrl.xml", kFleetCtrlXml);
-    for (const char* sheet :
-         {"\\Map\\Galaxy\\icon.stx", "\\Map\\select.stx", "\\Map\\star.stx", "\\Map\\star1.stx",
-          "\\Map\\Sun\\1.stx", "\\Map\\Planet\\1.stx", "\\Map\\Warp\\1.stx", "\\Map\\Treasure\\1.stx",
-          "\\Map\\Ship\\1.stx", "\\Pic\\Commander\\1.stx"})
-      world.Picture(sheet, 256, 256);
-    world.files.add("\\Map\\Clouds\\1.spt",
-                    mkdata::MakeSpt(64, 64, std::vector<uint32_t>(64 * 64, 0x40406080u), 32, 32));
-    for (const char* halo : {"halo", "halo1", "halo2", "halo3"}) {
-      mkdata::XacAnime play{"Play", 0.1, {{}}};
-      world.File(std::string("\\Map\\Planet\\") + halo + ".xac",
-                 mkdata::MakeXac(45, 45, {{"\\Map\\Planet\\1.stx"}}, {play}));
-    }
+    AddMapFiles(world.files);
     PlayerRecord& player = world.app->Player();
     player.playerId = kPlayer;
     player.nationId = kNation;

@@ -18,6 +18,7 @@
 #include "client/cvn/engine/gui/GUILabel.h"
 #include "client/cvn/engine/scene/SceneNode.h"
 #include "client/cvn/engine/scene/testing/SceneTestKit.h"
+#include "client/cvn/game/maps/testing/MapTestKit.h"
 #include "client/cvn/game/session/Game.h"
 #include "client/cvn/game/shell/ClientApp.h"
 #include "client/cvn/game/shell/LoginServer.h"
@@ -30,6 +31,7 @@
 #include "platform/core/Clock.h"
 #include "platform/shell/Shell.h"
 #include "tools/mkdata/AnimationFiles.h"
+#include "tools/mkdata/Installation.h"
 #include "tools/mkdata/SpriteFiles.h"
 #include "tools/testserver/TestServer.h"
 
@@ -100,6 +102,20 @@ inline Vorn::SceneNode* Find(Vorn::SceneNode* root, const std::u16string& name) 
   return nullptr;
 }
 
+// The installation's package files (layouts, pictures, animations), made from data/ once per
+// test program, so that every screen a test reaches finds its files as the program would.
+// The kits' own small layouts added after them take their place.
+inline void AddInstalledPackage(Vorn::testing::MemoryFiles& files) {
+  static const std::vector<mkdata::PackageFile> package = [] {
+    std::vector<mkdata::PackageFile> out;
+    std::string error;
+    if (!mkdata::InstallationPackageFiles(CVN_DATA_DIR, mkdata::GeneratedInstallationFiles(), out, error))
+      ADD_FAILURE() << error;
+    return out;
+  }();
+  for (const mkdata::PackageFile& f : package) files.add(f.name, f.content);
+}
+
 class SessionTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -109,15 +125,10 @@ class SessionTest : public ::testing::Test {
                                                   chattest::kChatLanguage + ExtraLanguage());
     std::filesystem::remove_all(ProgramFolder::Dir().hostPath("cache"));
     std::filesystem::remove_all(ProgramFolder::Dir().hostPath("Replays"));
-    std::vector<uint32_t> pixels(16 * 16, 0xFF204060u);
-    for (int n = 1; n <= 3; ++n)
-      files.add("\\Pic\\splash\\" + std::to_string(n) + ".spt", mkdata::MakeSpt(16, 16, pixels, 16, 16));
+    AddInstalledPackage(files);
     files.add("\\UI\\Default\\Main.xml", std::vector<uint8_t>(kMainXml, kMainXml + sizeof kMainXml - 1));
     chattest::AddChatLayout(files);
-    for (const mkdata::PackageFile& f : mkdata::AnimationSamples()) files.add(f.name, f.content);
-    // The tooltip backdrop every control with a tooltip loads.
-    files.add("\\UI\\Default\\Img\\common.bmp",
-              mkdata::MakeDds(4, 128, std::vector<uint32_t>(4 * 128, 0xFF000000u)));
+    maptest::AddMapFiles(files);
   }
   // Language lines a test program adds to the session's.
   virtual std::string ExtraLanguage() const { return {}; }
@@ -185,7 +196,9 @@ class SessionTest : public ::testing::Test {
 // is the shell kit's plus the texts given.
 class SessionWorld {
  public:
-  explicit SessionWorld(std::string scenario) : scenario_(std::move(scenario)) {}
+  // The installation's files come first: a test's own files added before Start take their
+  // place.
+  explicit SessionWorld(std::string scenario) : scenario_(std::move(scenario)) { AddInstalledPackage(files); }
   ~SessionWorld() {
     reactor_.reset();
     // Messages still queued go to the session now, not to the queue's destructor at exit.
@@ -204,14 +217,8 @@ class SessionWorld {
         "Lng/ENG.ini", std::string(shelltest::kLanguage) + "E2E_SESSION_UP=Up\r\n" + language);
     Vorn::GetLanguageTable().Load(u"ENG");
     files.add("\\UI\\Default\\Main.xml", std::vector<uint8_t>(kMainXml, kMainXml + sizeof kMainXml - 1));
-    // The loading pictures and animations the session loads (a missing package file ends
-    // the process).
-    const std::vector<uint32_t> pixels(16 * 16, 0xFF204060u);
-    for (int n = 1; n <= 3; ++n)
-      files.add("\\Pic\\splash\\" + std::to_string(n) + ".spt", mkdata::MakeSpt(16, 16, pixels, 16, 16));
-    for (const mkdata::PackageFile& f : mkdata::AnimationSamples()) files.add(f.name, f.content);
-    files.add("\\UI\\Default\\Img\\common.bmp",
-              mkdata::MakeDds(4, 128, std::vector<uint32_t>(4 * 128, 0xFF000000u)));
+    chattest::AddChatLayout(files);
+    maptest::AddMapFiles(files);
     cvn::testserver::TestServer::Options o;
     o.bindAddress = UniqueLoopback();
     o.port = cvn::kGameServerPort;

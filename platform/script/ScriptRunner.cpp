@@ -105,10 +105,15 @@ ScriptRunner::ScriptRunner(const std::string& text, std::string name) : name_(st
     }
     return StepState::kPending;
   });
-  // A drag with the right button, one input a pass so the program sees the button go down
-  // at the start before the pointer moves.
+  // "drag X1 Y1 X2 Y2": the right button pressed at the first point, the pointer moved to
+  // the second and the button let go, 100 ms apart on the platform's clock, so the program
+  // handles each input in a frame of its own.
+  struct Drag {
+    int phase = 0;
+    uint32_t next = 0;
+  };
   registerVerb("drag",
-               [phase = std::make_shared<int>(0)](const ScriptStep& step, bool first, std::string& error) {
+               [drag = std::make_shared<Drag>()](const ScriptStep& step, bool first, std::string& error) {
                  std::istringstream in(step.argument);
                  int x1 = 0, y1 = 0, x2 = 0, y2 = 0;
                  std::string extra;
@@ -116,9 +121,11 @@ ScriptRunner::ScriptRunner(const std::string& text, std::string name) : name_(st
                    error = "expected four whole numbers, X1 Y1 X2 Y2";
                    return StepState::kFailed;
                  }
-                 if (first) *phase = 0;
+                 if (first) *drag = Drag{0, clock().millis()};
+                 if (int32_t(clock().millis() - drag->next) < 0) return StepState::kPending;
+                 drag->next = clock().millis() + 100;
                  InputInjector input;
-                 switch ((*phase)++) {
+                 switch (drag->phase++) {
                    case 0:
                      input.mouseMove(x1, y1);
                      input.button(Button::Right, true);
@@ -126,9 +133,11 @@ ScriptRunner::ScriptRunner(const std::string& text, std::string name) : name_(st
                    case 1:
                      input.mouseMove(x2, y2);
                      return StepState::kPending;
-                   default:
+                   case 2:
                      input.button(Button::Right, false);
-                     return StepState::kDone;
+                     return StepState::kPending;
+                   default:
+                     return StepState::kDone;  // the release has been handled too
                  }
                });
   registerVerb("quit", [](const ScriptStep&, bool, std::string&) {

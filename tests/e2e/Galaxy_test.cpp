@@ -39,18 +39,22 @@ TEST(GalaxyMap, ShowsTheSystemsScrollsAndEntersOneOnAClick) {
   const std::string script =
       "waitnode Login 60\n"
       "clicknode Login\n"
+      "waitnode labCom 60\n"  // the session's notice
+      "clicknode ComOk*\n"
+      "waitgone CommonDialog* 10\n"
       "waitnode NIcon5 60\n"
       "dump " +
       world.Path("galaxy.txt") +
       "\n"
+      // Vega is refused and the map comes back.
+      "clicknode NIcon1\n"
+      "wait Map_Galaxy Click 30\n"
+      "waitnode NIcon2 30\n"
       "drag 600 500 550 480\n"
       "dump " +
       world.Path("scrolled.txt") +
       "\n"
-      // Sirius is refused and the map comes back; Rigel opens.
-      "clicknode NIcon3\n"
-      "wait Map_Galaxy Click 30\n"
-      "waitnode NIcon2 30\n"
+      // Rigel opens.
       "clicknode NIcon2\n"
       "waitnode Planet_0 60\n"
       "dump " +
@@ -83,7 +87,7 @@ TEST(GalaxyMap, ShowsTheSystemsScrollsAndEntersOneOnAClick) {
       std::memcpy(&index, m.payload.data(), 4);
       entered.push_back(index);
     }
-  EXPECT_EQ(entered, (std::vector<int32_t>{3, galaxy::kRigel}));
+  EXPECT_EQ(entered, (std::vector<int32_t>{1, galaxy::kRigel}));
   EXPECT_TRUE(Has(world.Read("solar.txt"), "Tarsis"));
   const std::string log = world.Read("Log.htm");
   EXPECT_FALSE(Has(log, "GetFileAsStream，但没找到文件")) << log;

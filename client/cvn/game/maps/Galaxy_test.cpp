@@ -16,12 +16,12 @@
 #include "client/cvn/engine/scene/SceneNode.h"
 #include "client/cvn/engine/scene/Sprite.h"
 #include "client/cvn/game/maps/Arrow.h"
+#include "client/cvn/game/maps/testing/MapTestKit.h"
 #include "client/cvn/game/shell/testing/WindowTestKit.h"
 #include "client/cvn/net/records/RecordText.h"
 #include "include/common/CommandCodes.h"
 #include "platform/window/WindowSystem.h"
 #include "server/engine/MessageBlock.h"
-#include "tools/mkdata/SpriteFiles.h"
 
 namespace {
 
@@ -68,12 +68,8 @@ class GalaxyWorld {
   GalaxyWorld() {
     shelltest::ProgramFolder::Dir().write("Lng/ENG.ini", std::string(shelltest::kLanguage) + kGalaxyLanguage);
     Vorn::GetLanguageTable().Load(u"ENG");
-    for (const char* sheet :
-         {"\\Map\\Galaxy\\icon.stx", "\\Map\\Galaxy\\aim.stx", "\\Map\\Galaxy\\arrow2.stx"})
-      world.Picture(sheet, 256, 256);
+    maptest::AddMapFiles(world.files);
     world.Picture("\\UI\\Default\\Img\\common.bmp", 4, 128);
-    for (const char* back : {"\\Map\\Galaxy\\bigback.spt", "\\Map\\Galaxy\\bigbackstar.spt"})
-      world.files.add(back, mkdata::MakeSpt(64, 64, std::vector<uint32_t>(64 * 64, 0x40406080u), 32, 32));
     ui = world.app->InterfaceRoot();
     galaxy.BuildScene(ui, 5, 0, -10);
     arrow.Build(ui);

@@ -146,11 +146,13 @@ inline void AddMapFiles(Vorn::testing::MemoryFiles& files) {
   for (const auto& [name, text] : {std::pair{"\\UI\\Default\\Solar.xml", kSolarXml},
                                    std::pair{"\\UI\\Default\\FleetCtrl.xml", kFleetCtrlXml}})
     files.add(name, std::vector<uint8_t>(text, text + std::char_traits<char>::length(text)));
-  for (const char* sheet :
-       {"\\Map\\Galaxy\\icon.stx", "\\Map\\select.stx", "\\Map\\star.stx", "\\Map\\star1.stx",
-        "\\Map\\Sun\\1.stx", "\\Map\\Planet\\1.stx", "\\Map\\Warp\\1.stx", "\\Map\\Treasure\\1.stx",
-        "\\Map\\Ship\\1.stx", "\\Pic\\Commander\\1.stx"})
+  for (const char* sheet : {"\\Map\\Galaxy\\icon.stx", "\\Map\\select.stx", "\\Map\\star.stx",
+                            "\\Map\\star1.stx", "\\Map\\Sun\\1.stx", "\\Map\\Planet\\1.stx",
+                            "\\Map\\Warp\\1.stx", "\\Map\\Treasure\\1.stx", "\\Map\\Ship\\1.stx",
+                            "\\Pic\\Commander\\1.stx", "\\Map\\Galaxy\\aim.stx", "\\Map\\Galaxy\\arrow2.stx"})
     files.add(sheet, mkdata::MakeStx(256, 256, std::vector<uint32_t>(256 * 256, 0xFF406080u)));
+  for (const char* back : {"\\Map\\Galaxy\\bigback.spt", "\\Map\\Galaxy\\bigbackstar.spt"})
+    files.add(back, mkdata::MakeSpt(64, 64, std::vector<uint32_t>(64 * 64, 0x40406080u), 32, 32));
   files.add("\\Map\\Clouds\\1.spt",
             mkdata::MakeSpt(64, 64, std::vector<uint32_t>(64 * 64, 0x40406080u), 32, 32));
   for (const char* halo : {"halo", "halo1", "halo2", "halo3"}) {

@@ -36,7 +36,9 @@ class GalaxySessionTest : public SessionTest {
     placeholder.hidden = 1;
     StarSystemRecord vega = tr::StarSystem(1, u"Vega", 300, 400);
     vega.openFlag = passage;
-    ASSERT_EQ(Deliver(cmd::kGalaxy, Join(std::vector{placeholder, vega, tr::StarSystem(2, u"Home", 50, 60)})), 0);
+    ASSERT_EQ(
+        DeliverGalaxy(cmd::kGalaxy, Join(std::vector{placeholder, vega, tr::StarSystem(2, u"Home", 50, 60)})),
+        0);
   }
   int DeliverGalaxy(uint16_t code, const std::string& payload) {
     ACE_Message_Block block(payload.size() + 1);

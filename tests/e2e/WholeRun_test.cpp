@@ -47,7 +47,7 @@ std::string SessionThenTitleScript(cvnworld::World& world) {
 cvnworld::World::Options RunOptions(Pack pack = Pack::None) {
   cvnworld::World::Options options;
   options.variant = "autologin";
-  options.server.endDelayMs = 4000;
+  options.server.endDelayMs = 8000;  // room for a loaded machine to bring the session up
   options.server.pack = pack;
   return options;
 }

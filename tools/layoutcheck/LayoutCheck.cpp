@@ -9,10 +9,12 @@
 #include <set>
 
 #include "client/cvn/engine/core/EventManager.h"
+#include "client/cvn/engine/gui/GUIList.h"
 #include "client/cvn/engine/gui/LayoutLoader.h"
 #include "client/cvn/engine/package/zPak.h"
 #include "client/cvn/engine/render/DisplayState.h"
 #include "client/cvn/engine/scene/SceneManager.h"
+#include "client/cvn/engine/scene/SceneNode.h"
 #include "client/cvn/engine/util/FileUtil.h"
 #include "client/cvn/engine/util/LanguageTable.h"
 #include "client/cvn/engine/util/Settings.h"
@@ -115,6 +117,28 @@ std::vector<std::string> UnknownLanguageKeys(std::string_view text) {
   return unknown;
 }
 
+// The mouse reaches a node only through parents that take the mouse themselves (the
+// overlap walk does not go below a node without the mouse's key). A control that takes
+// clicks inside a container that lets the mouse through never gets them. Lists are left
+// out: their owners switch a list's mouse on and off while the program runs.
+constexpr uint8_t kMouseKey = 254;
+
+void FindUnreachableControls(const Vorn::SceneNode& node, const Vorn::SceneNode* passing,
+                             std::vector<Found>& found) {
+  for (const auto& [name, child] : node.Children()) {
+    if (dynamic_cast<const Vorn::GUIList*>(child.get())) continue;
+    const bool takesMouse = child->LayerKeys().count(kMouseKey) != 0;
+    if (takesMouse && passing) {
+      found.push_back({"", 0,
+                       Vorn::WideToUtf8(name) + " takes clicks inside " +
+                           Vorn::WideToUtf8(passing->GetName()) +
+                           ", which lets the mouse through (penetr=\"1\"): they never reach it"});
+      continue;
+    }
+    FindUnreachableControls(*child, passing ? passing : (takesMouse ? nullptr : child.get()), found);
+  }
+}
+
 }  // namespace
 
 int CheckProgramFolder(const std::string& hostFolder, std::ostream& out) {
@@ -181,6 +205,7 @@ int CheckProgramFolder(const std::string& hostFolder, std::ostream& out) {
       } else {
         Vorn::SceneNode* holder = root.CreateChild(u"LayoutCheck");
         Vorn::LoadLayoutFile(holder, Vorn::AnsiToWide(name));
+        if (holder) FindUnreachableControls(*holder, nullptr, found);
         root.RemoveChildByName(u"LayoutCheck");
       }
       Vorn::GetEventManager().DispatchQueued();

@@ -134,8 +134,9 @@ TEST(InstallationData, TheEnglishTableHoldsEveryKeyTheProgramsAndLayoutsLookUp) 
       continue;
     KeysOfSource(ReadFile(entry.path()), used);
   }
-  // Not keys: the text a missing key reads as, and the input-method event suffixes.
-  for (const char* notKey : {"E_rr_oR", "IME_STARTCOMP", "IME_ENDCOMP"}) used.erase(notKey);
+  // Not keys: the text a missing key reads as, the input-method event suffixes and the
+  // edge arrow's node name.
+  for (const char* notKey : {"E_rr_oR", "IME_STARTCOMP", "IME_ENDCOMP", "M874_Arrow"}) used.erase(notKey);
   ASSERT_TRUE(used.count("GAME_LAB_LEVEL") && used.count("FileSysErTtl01"))
       << "the source scan found nothing";
 

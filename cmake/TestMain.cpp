@@ -1,10 +1,13 @@
 // The main of every unit-test program: GoogleTest's, and a check that fails a test for
 // every message box it caused and did not take (plat::takeMessageBoxes): a box a test
-// did not expect is a fault, often a programmer-error "BUG" box.
+// did not expect is a fault, often a programmer-error "BUG" box. The program's end
+// (plat::exitProcess) throws for the whole run, so code that ends the process fails the
+// test that reached it instead of ending the test program, perhaps with status 0.
 #include <gtest/gtest.h>
 
 #include <string>
 
+#include "platform/core/Process.h"
 #include "platform/core/Utf.h"
 #include "platform/shell/Shell.h"
 
@@ -23,6 +26,7 @@ class UntakenMessageBoxes : public ::testing::EmptyTestEventListener {
 
 int main(int argc, char** argv) {
   ::testing::InitGoogleTest(&argc, argv);
+  plat::ExitTrap exitFailsTheTest;
   // Appended after the printer, so its end-of-test check runs before the result is printed.
   ::testing::UnitTest::GetInstance()->listeners().Append(new UntakenMessageBoxes);
   return RUN_ALL_TESTS();

@@ -48,6 +48,8 @@ inline void DeriveSessionKey(std::string_view a, std::string_view b, uint8_t out
 // ---- Hosts and addresses (defaults of settings) -----------------------------------
 inline constexpr std::string_view kDefaultUpdateHost = "http://update.corvane.example";
 inline constexpr std::string_view kDefaultWebHost = "http://www.corvane.example";
+// The publisher's payment page, opened from the in-game system window.
+inline constexpr std::string_view kDefaultPaymentPage = "http://www.corvane.example/pay/";
 inline constexpr std::string_view kSupportEmail = "support@corvane.example";
 inline constexpr uint16_t kGameServerPort = 15525;
 // A game client started with this command line connects to the local machine: a build

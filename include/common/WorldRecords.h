@@ -75,9 +75,13 @@ struct PlanetRecord {
   int64_t productionFinish;  // seconds
   ShipCount docked[20];
   NetTime stamp;
-  int8_t highlight;  // own planet's name shown in green
+  // Flag bytes read under two names: +1176 is the trust flag of the star-system map (the
+  // own planet's name shown in green) and the activation flag of the economy screens; +1178
+  // is the planet flag of the map (building times halved, no buildings with a resource
+  // output, no planet manager) and the halo flag of the economy screens.
+  int8_t highlight;
   uint8_t reserved1177[1];
-  int8_t fastBuilding;  // building times halved
+  int8_t fastBuilding;
   uint8_t reserved1179[9];
   int32_t surfacePicture;  // picture of the planet surface
 };
@@ -139,6 +143,24 @@ struct FleetRecord {
   uint8_t reserved985[7];
 };
 static_assert(sizeof(FleetRecord) == 992);
+
+// A treasure of the shown system, command 80.
+struct TreasureRecord {
+  uint8_t reserved0[4];
+  uint32_t id;        // command 130 names the treasure by it
+  char16_t name[16];  // may hold language references
+  int32_t gridX;
+  int32_t gridY;
+  uint8_t reserved48[4];
+  int32_t picture;  // "\Map\Treasure\"
+  uint8_t reserved56[16];
+  NetTime stamp;  // not read
+  uint8_t reserved88[510];
+  char descriptionKey[18];  // narrow language key; "TRE_BATTLE_*" marks battle treasures
+  int32_t honourPrice;      // > 0: opening asks first
+  uint8_t reserved620[4];
+};
+static_assert(sizeof(TreasureRecord) == 624);
 
 #pragma pack(pop)
 
@@ -203,3 +225,9 @@ static_assert(offsetof(FleetRecord, route) == 160);
 static_assert(offsetof(FleetRecord, warpStart) == 960);
 static_assert(offsetof(FleetRecord, warpArrival) == 976);
 static_assert(offsetof(FleetRecord, targetOption) == 984);
+static_assert(offsetof(TreasureRecord, name) == 8);
+static_assert(offsetof(TreasureRecord, gridX) == 40);
+static_assert(offsetof(TreasureRecord, picture) == 52);
+static_assert(offsetof(TreasureRecord, stamp) == 72);
+static_assert(offsetof(TreasureRecord, descriptionKey) == 598);
+static_assert(offsetof(TreasureRecord, honourPrice) == 616);

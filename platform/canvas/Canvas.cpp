@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <mutex>
+#include <optional>
 #include <utility>
 
 #include "platform/core/Utf.h"
@@ -107,18 +108,57 @@ void Canvas::line(Point from, Point to, Colour c) {
   }
 }
 
-void Canvas::blit(const Bitmap& src, const Rect& srcRect, Point dst) {
+namespace {
+
+// Copies src's rectangle to dst (local coordinates of a canvas with that origin and clip
+// on the target), leaving out the pixels of the key when one is given.
+void copyInto(Bitmap& target, Point origin, const Rect& clip, const Bitmap& src, const Rect& srcRect,
+              Point dst, std::optional<uint32_t> keyPixel) {
   const Rect s = intersect(srcRect, src.bounds());
   if (isEmpty(s)) return;
   // Where the source rectangle lands in the bitmap, moved by what was cut off its top-left.
-  const Rect landing = toBitmap(Rect{dst.x + (s.left - srcRect.left), dst.y + (s.top - srcRect.top),
-                                     dst.x + (s.left - srcRect.left) + widthOf(s),
-                                     dst.y + (s.top - srcRect.top) + heightOf(s)});
-  const Rect b = intersect(landing, clip_);
+  const Rect landing =
+      offset(Rect{dst.x + (s.left - srcRect.left), dst.y + (s.top - srcRect.top),
+                  dst.x + (s.left - srcRect.left) + widthOf(s), dst.y + (s.top - srcRect.top) + heightOf(s)},
+             origin.x, origin.y);
+  const Rect b = intersect(landing, clip);
   if (isEmpty(b)) return;
   for (int32_t y = b.top; y < b.bottom; ++y) {
     const uint32_t* from = src.row(s.top + (y - landing.top)) + s.left + (b.left - landing.left);
-    std::copy(from, from + widthOf(b), target_->row(y) + b.left);
+    uint32_t* to = target.row(y) + b.left;
+    if (!keyPixel) {
+      std::copy(from, from + widthOf(b), to);
+      continue;
+    }
+    for (int32_t x = 0; x < widthOf(b); ++x)
+      if ((from[x] & 0xFFFFFF) != *keyPixel) to[x] = from[x];
+  }
+}
+
+}  // namespace
+
+void Canvas::blit(const Bitmap& src, const Rect& srcRect, Point dst) {
+  copyInto(*target_, origin_, clip_, src, srcRect, dst, std::nullopt);
+}
+
+void Canvas::blitKeyed(const Bitmap& src, const Rect& srcRect, Point dst, Colour key) {
+  copyInto(*target_, origin_, clip_, src, srcRect, dst, toPixel(key));
+}
+
+void Canvas::xorFrame(const Rect& r) {
+  if (isEmpty(r)) return;
+  const Rect box = toBitmap(r);
+  auto invert = [&](int32_t x, int32_t y) {
+    if (contains(clip_, x, y)) target_->row(y)[x] ^= 0xFFFFFF;
+  };
+  // Each pixel of the outline once, corners included.
+  for (int32_t x = box.left; x < box.right; ++x) {
+    invert(x, box.top);
+    if (box.bottom - 1 > box.top) invert(x, box.bottom - 1);
+  }
+  for (int32_t y = box.top + 1; y < box.bottom - 1; ++y) {
+    invert(box.left, y);
+    if (box.right - 1 > box.left) invert(box.right - 1, y);
   }
 }
 

@@ -77,6 +77,12 @@ class Canvas {
   Colour pixel(int32_t x, int32_t y) const;  // black outside the bitmap
   // Copies src's rectangle to (x, y).
   void blit(const Bitmap& src, const Rect& srcRect, Point dst);
+  // Copies src's rectangle to (x, y) except the pixels of the key colour, which leave
+  // what lies beneath.
+  void blitKeyed(const Bitmap& src, const Rect& srcRect, Point dst, Colour key);
+  // Inverts the one-pixel outline of r (a white pen in exclusive-or mode): drawing the
+  // same outline twice leaves the picture as it was.
+  void xorFrame(const Rect& r);
   // Copies src's rectangle stretched to dst (nearest pixel, plain copy).
   void stretch(const Bitmap& src, const Rect& srcRect, const Rect& dst);
   // Fills r from left to right with colours going from `from` to `to`.

@@ -160,5 +160,51 @@ TEST(Region, HoldsRectanglesWithoutRepeats) {
   EXPECT_TRUE(sameRect(r.bounds(), Rect{-5, -5, 30, 15}));
 }
 
+TEST(Region, AFrameAroundANestedRectangleIsWhatIsLeftOfTheOuter) {
+  const struct {
+    Rect outer, inner;
+    std::vector<Rect> left;
+  } cases[] = {
+      {{0, 0, 10, 10}, {0, 0, 10, 10}, {}},
+      {{0, 0, 10, 10}, {2, 3, 8, 9}, {{0, 0, 10, 3}, {0, 3, 2, 9}, {8, 3, 10, 9}, {0, 9, 10, 10}}},
+      {{0, 0, 10, 10}, {0, 5, 10, 10}, {{0, 0, 10, 5}}},
+      {{0, 0, 10, 10}, {20, 20, 30, 30}, {{0, 0, 10, 10}}},
+  };
+  for (const auto& c : cases) {
+    const std::vector<Rect> got = subtractNested(c.outer, c.inner);
+    ASSERT_EQ(got.size(), c.left.size());
+    for (size_t i = 0; i < got.size(); ++i) EXPECT_TRUE(sameRect(got[i], c.left[i])) << i;
+  }
+}
+
+TEST(Region, KeyedRunsCoverOnlyTheBitmapAndSkipTheKeyColour) {
+  Bitmap b(3, 2, 0x000000);
+  b.set(2, 0, 0xFF00FF);
+  b.set(0, 1, 0xFF00FF);
+  // An area larger than the bitmap: only the bitmap's pixels count; an offset moves them.
+  const std::vector<Rect> runs = colourKeyRuns(b, rgb(255, 0, 255), 5, 4, Point{1, 2});
+  const std::vector<Rect> want{{1, 2, 3, 3}, {2, 3, 4, 4}};
+  ASSERT_EQ(runs.size(), want.size());
+  for (size_t i = 0; i < runs.size(); ++i) EXPECT_TRUE(sameRect(runs[i], want[i])) << i;
+  EXPECT_TRUE(colourKeyRuns(b, rgb(0, 0, 0), 0, 2, Point{}).empty());
+}
+
+TEST(Canvas, KeyedCopiesLeaveTheKeyColourOutAndOutlinesUndoThemselves) {
+  Bitmap target(6, 6, 0x111111);
+  Bitmap src(2, 2, 0x00FF00);
+  src.set(1, 1, 0xFF00FF);
+  Canvas c(target);
+  c.blitKeyed(src, src.bounds(), Point{1, 1}, rgb(255, 0, 255));
+  EXPECT_EQ(target.at(1, 1), 0x00FF00u);
+  EXPECT_EQ(target.at(2, 2), 0x111111u);
+  const std::vector<uint32_t> before = target.pixels();
+  c.xorFrame(Rect{0, 0, 4, 3});
+  EXPECT_EQ(target.at(0, 0), 0xEEEEEEu);
+  EXPECT_EQ(target.at(3, 2), 0xEEEEEEu);
+  EXPECT_EQ(target.at(1, 1), 0x00FF00u);  // inside the outline: untouched
+  c.xorFrame(Rect{0, 0, 4, 3});
+  EXPECT_EQ(target.pixels(), before);
+}
+
 }  // namespace
 }  // namespace plat::gfx

@@ -22,4 +22,13 @@ class Region {
   std::vector<Rect> rects_;
 };
 
+// The window shape a skin gives: over rows [0, min(height, bitmap height)) and columns
+// [0, min(width, bitmap width)), each run of pixels that are not the key colour as a
+// rectangle one row high, moved by `offset`. Parts outside the bitmap are left out.
+std::vector<Rect> colourKeyRuns(const Bitmap& bitmap, Colour key, int32_t width, int32_t height,
+                                Point offset);
+// `outer` without `inner` (inner lying within outer), as at most four rectangles: what
+// combining the two by exclusive-or leaves.
+std::vector<Rect> subtractNested(const Rect& outer, const Rect& inner);
+
 }  // namespace plat::gfx

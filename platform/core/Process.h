@@ -12,7 +12,7 @@
 namespace plat {
 
 struct ExitCalled : std::runtime_error {
-  explicit ExitCalled(int c) : std::runtime_error("exitProcess called"), code(c) {}
+  explicit ExitCalled(int c) : std::runtime_error("exitProcess(" + std::to_string(c) + ") called"), code(c) {}
   int code;
 };
 

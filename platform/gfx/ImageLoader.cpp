@@ -535,6 +535,10 @@ std::vector<uint8_t> encodePng(const Surface& s) {
   return encodePngImage(s.toImage(), hasAlpha(s.format()));
 }
 
+std::vector<uint8_t> encodePng(const Image& image, bool alpha) {
+  return encodePngImage(image, alpha);
+}
+
 int32_t savePng(const Image& image, const std::string& hostPath) {
   std::vector<uint8_t> png = encodePngImage(image, false);
   if (png.empty()) return kFail;

@@ -59,8 +59,10 @@ int32_t loadSurface(Surface& dst, std::span<const uint8_t> file, uint32_t filter
 // Copies one surface into another, converting the format and, unless kFilterNone, the size.
 int32_t copySurface(Surface& dst, const Surface& src, uint32_t filter, uint32_t colourKey = 0);
 
-// PNG bytes of a surface (empty when it cannot be encoded), and saving them to a file.
+// PNG bytes of a surface or a picture (empty when it cannot be encoded), and saving them
+// to a file.
 std::vector<uint8_t> encodePng(const Surface& s);
+std::vector<uint8_t> encodePng(const Image& image, bool alpha);
 int32_t savePng(const Surface& s, std::u16string_view path);
 // A picture (ARGB, alpha ignored) as PNG at a host path.
 int32_t savePng(const Image& image, const std::string& hostPath);

@@ -1,6 +1,7 @@
 // Whole-program scripts.
 #include "platform/script/ScriptRunner.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -10,6 +11,7 @@
 #include "platform/core/Process.h"
 #include "platform/core/Utf.h"
 #include "platform/text/Numbers.h"
+#include "platform/web/WebEngine.h"
 #include "platform/window/InputInjector.h"
 #include "platform/window/WindowSystem.h"
 
@@ -63,34 +65,63 @@ ScriptRunner::ScriptRunner(const std::string& text, std::string name) : name_(st
     steps_.push_back(std::move(step));
   }
 
-  registerVerb("type", [](const ScriptStep& step, bool, std::string&) {
-    InputInjector().type(utf8ToUtf16(step.argument));
-    return StepState::kDone;
-  });
-  registerVerb("click", [](const ScriptStep& step, bool, std::string& error) {
-    int x = 0, y = 0;
-    if (!ReadPoint(step.argument, x, y)) {
-      error = "expected two whole numbers, X and Y";
-      return StepState::kFailed;
-    }
-    InputInjector().click(x, y);
-    return StepState::kDone;
-  });
   registerVerb(
-      "pause", [startMs = uint32_t(0)](const ScriptStep& step, bool first, std::string& error) mutable {
-        char* end = nullptr;
-        const double seconds = std::strtod(step.argument.c_str(), &end);
-        if (step.argument.empty() || *end != '\0' || seconds < 0) {
-          error = "expected a number of seconds";
+      "type",
+      [](const ScriptStep& step, bool, std::string&) {
+        InputInjector().type(utf8ToUtf16(step.argument));
+        return StepState::kDone;
+      },
+      true);
+  registerVerb(
+      "click",
+      [](const ScriptStep& step, bool, std::string& error) {
+        int x = 0, y = 0;
+        if (!ReadPoint(step.argument, x, y)) {
+          error = "expected two whole numbers, X and Y";
           return StepState::kFailed;
         }
-        if (first) startMs = clock().millis();
-        return double(clock().millis() - startMs) >= seconds * 1000 ? StepState::kDone : StepState::kPending;
-      });
+        InputInjector().click(x, y);
+        return StepState::kDone;
+      },
+      true);
+  // "webpage ADDRESS [SECONDS]": waits until a page engine was sent to the address.
+  registerVerb("webpage", [since = uint32_t(0), seconds = 0.0](const ScriptStep& step, bool first,
+                                                               std::string& error) mutable {
+    auto [address, limit] = SplitTrailingNumber(step.argument);
+    if (address.empty()) {
+      error = "expected a page address";
+      return StepState::kFailed;
+    }
+    if (first) {
+      since = plat::clock().millis();
+      seconds = limit.value_or(30);
+    }
+    const std::vector<std::u16string> pages = web::fakeNavigations();
+    if (std::find(pages.begin(), pages.end(), utf8ToUtf16(address)) != pages.end()) return StepState::kDone;
+    if (double(plat::clock().millis() - since) >= seconds * 1000) {
+      error = "no page engine was sent there";
+      return StepState::kFailed;
+    }
+    return StepState::kPending;
+  });
   registerVerb("quit", [](const ScriptStep&, bool, std::string&) {
     windows().postQuit(0);
     return StepState::kDone;
   });
+  // "sleep SECONDS": the program runs on for that long (on the platform's clock).
+  registerVerb("sleep",
+               [until = uint32_t(0)](const ScriptStep& step, bool first, std::string& error) mutable {
+                 if (first) {
+                   char* end = nullptr;
+                   const double seconds = std::strtod(step.argument.c_str(), &end);
+                   if (step.argument.empty() || *end != '\0' || !(seconds >= 0 && seconds <= 3600)) {
+                     error = "expected a number of seconds up to 3600";
+                     return StepState::kFailed;
+                   }
+                   until = clock().millis() + uint32_t(seconds * 1000);
+                 }
+                 return int32_t(clock().millis() - until) >= 0 ? StepState::kDone : StepState::kPending;
+               });
 }
 
 ScriptRunner::~ScriptRunner() = default;
@@ -108,8 +139,12 @@ std::unique_ptr<ScriptRunner> ScriptRunner::FromEnvironment() {
   return std::make_unique<ScriptRunner>(text.str(), path);
 }
 
-void ScriptRunner::registerVerb(const std::string& verb, ScriptVerb handler) {
+void ScriptRunner::registerVerb(const std::string& verb, ScriptVerb handler, bool postsInput) {
   verbs_[verb] = std::move(handler);
+  if (postsInput)
+    inputVerbs_.insert(verb);
+  else
+    inputVerbs_.erase(verb);
 }
 
 void ScriptRunner::attach() {
@@ -124,6 +159,15 @@ bool ScriptRunner::pass() {
       fail(step, "unknown verb");
       return false;
     }
+    // The events of the last step's input are dispatched in the program's idle work, which
+    // runs after this hook: a step that posts input waits one pass for them, so keys typed
+    // after a click reach the control the click focused. Other steps (a wait for the
+    // click's event) start at once.
+    if (inputTaken_ && inputVerbs_.count(step.verb)) {
+      inputTaken_ = false;
+      return true;
+    }
+    inputTaken_ = false;
     const bool first = !started_;
     started_ = true;
     std::string error;
@@ -136,7 +180,10 @@ bool ScriptRunner::pass() {
     ++next_;
     started_ = false;
     // A step that posted input lets the program take it before the next step runs.
-    if (windows().queued() > 0) return next_ < steps_.size();
+    if (windows().queued() > 0) {
+      inputTaken_ = true;
+      return next_ < steps_.size();
+    }
   }
   return failure_.empty() && next_ < steps_.size();
 }

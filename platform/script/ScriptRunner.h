@@ -5,7 +5,8 @@
 //
 // The platform owns the file and the loop and knows the verbs of its own: "type TEXT"
 // (typed keys; characters outside ASCII as an input-method commit), "click X Y" (client
-// coordinates), "pause SECONDS" (lets that much time pass), "quit" (the quit message). A program registers
+// coordinates), "webpage ADDRESS [SECONDS]" (waits until a page engine was sent to the
+// address), "sleep SECONDS" (the program runs on meanwhile), "quit" (the quit message). A program registers
 // the verbs that need what it shows ("wait", "key", "clicknode", "dump", "shot" come from the engine). Blank
 // lines and lines starting with "#" are skipped.
 //
@@ -18,6 +19,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -47,8 +49,9 @@ class ScriptRunner {
   // empty. A file that cannot be read ends the program with status 2.
   static std::unique_ptr<ScriptRunner> FromEnvironment();
 
-  // Adds or replaces a verb.
-  void registerVerb(const std::string& verb, ScriptVerb handler);
+  // Adds or replaces a verb. A verb that posts input (keys, clicks) runs only after the
+  // program has dispatched the events of the input a step before it posted.
+  void registerVerb(const std::string& verb, ScriptVerb handler, bool postsInput = false);
   bool hasVerb(const std::string& verb) const { return verbs_.count(verb) != 0; }
   // Runs the steps from the window system's idle hook from now on.
   void attach();
@@ -71,7 +74,9 @@ class ScriptRunner {
   std::vector<ScriptStep> steps_;
   std::map<std::string, ScriptVerb> verbs_;
   size_t next_ = 0;
-  bool started_ = false;  // the current step has had its first call
+  std::set<std::string> inputVerbs_;
+  bool started_ = false;     // the current step has had its first call
+  bool inputTaken_ = false;  // the last step posted input, whose events may be undispatched
   bool failureEndsProgram_ = true;
   std::string failure_;
 };

@@ -4,7 +4,13 @@
 #include <dlfcn.h>
 #include <sys/stat.h>
 
+#include <filesystem>
 #include <mutex>
+#include <optional>
+#include <vector>
+
+#include "platform/core/Process.h"
+#include "platform/core/Utf.h"
 
 #include "platform/fs/PathMap.h"
 
@@ -59,6 +65,44 @@ std::unique_ptr<DynLib> DynLib::load(std::u16string_view winPath) {
   // A path with a slash is loaded from that file only, never searched for.
   if (host.find('/') == std::string::npos) host = "./" + host;
   void* handle = ::dlopen(host.c_str(), RTLD_NOW | RTLD_LOCAL);
+  if (!handle) {
+    const char* why = ::dlerror();
+    setError(why ? why : "dlopen failed");
+    return nullptr;
+  }
+  return std::unique_ptr<DynLib>(new DynLib(handle));
+}
+
+std::unique_ptr<DynLib> DynLib::loadByName(std::u16string_view name) {
+  if (name.empty() || name.find_first_of(u"\\/:") != std::u16string_view::npos) {
+    setError("not a bare library name");
+    return nullptr;
+  }
+  std::u16string n(name);
+  if (endsWithDll(n)) n.replace(n.size() - 4, 4, u".so");
+  // In the program's folder and the current one the name is found without regard to
+  // case, as on the system the programs were written for.
+  std::vector<std::string> candidates;
+  auto inFolder = [&](std::u16string folder) {
+    if (folder.empty()) return;
+    if (folder.back() != u'\\') folder += u'\\';
+    if (auto host = PathMap::toHost(folder + n)) candidates.push_back(host->string());
+  };
+  const std::string exe = hostExecutablePath();
+  if (!exe.empty()) inFolder(PathMap::fromHost(std::filesystem::path(exe).parent_path()));
+  inFolder(currentFolder());
+  const std::string file = utf16ToUtf8(n);
+  for (const std::string& path : candidates) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
+    if (void* handle = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL))
+      return std::unique_ptr<DynLib>(new DynLib(handle));
+    const char* why = ::dlerror();
+    setError(why ? why : "dlopen failed");
+    return nullptr;  // found but unusable: the search ends, as the system's loader's does
+  }
+  // The system's libraries: the loader's own search of a bare name.
+  void* handle = ::dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL);
   if (!handle) {
     const char* why = ::dlerror();
     setError(why ? why : "dlopen failed");

@@ -18,6 +18,10 @@ class DynLib {
 
   // Null when the file does not exist or cannot be loaded.
   static std::unique_ptr<DynLib> load(std::u16string_view winPath);
+  // A library by its bare file name, searched as the system's loader searches: the
+  // program's folder, then the current folder, then the system's libraries. Null when
+  // none loads.
+  static std::unique_ptr<DynLib> loadByName(std::u16string_view name);
   // The host file a Windows path names, ".dll" replaced by ".so"; empty when invalid.
   static std::string hostFile(std::u16string_view winPath);
   // Whether a library exists at that path (after the ".dll" mapping).

@@ -14,6 +14,7 @@
 #include "platform/core/Utf.h"
 #include "platform/fs/PathMap.h"
 #include "platform/shell/CommandLine.h"
+#include "platform/shell/DynLib.h"
 #include "platform/shell/Shell.h"
 
 namespace plat {
@@ -140,6 +141,27 @@ TEST(CommandLine, ModuleFileOfAnAddress) {
   static int local = 0;
   EXPECT_EQ(moduleFileNameOf(&local), moduleFileName());
   EXPECT_EQ(moduleFileNameOf(nullptr), u"");
+}
+
+// A library asked for by its bare name is found in the current folder without regard to
+// case; paths and unknown names find nothing.
+TEST(DynLibByName, FindsABareNameInTheCurrentFolder) {
+  const std::filesystem::path zlib = "/lib/x86_64-linux-gnu/libz.so.1";
+  if (!std::filesystem::exists(zlib)) GTEST_SKIP() << "no zlib to load";
+  const std::filesystem::path dir =
+      std::filesystem::temp_directory_path() / ("dynlib." + std::to_string(::getpid()));
+  std::filesystem::create_directories(dir);
+  std::filesystem::copy_file(zlib, dir / "Zcopy.so", std::filesystem::copy_options::overwrite_existing);
+  const std::u16string saved = currentFolder();
+  ASSERT_TRUE(setCurrentFolder(PathMap::fromHost(dir)));
+  std::unique_ptr<DynLib> lib = DynLib::loadByName(u"ZCOPY.DLL");
+  ASSERT_TRUE(lib) << DynLib::lastError();
+  EXPECT_TRUE(lib->symbol("zlibVersion"));
+  for (const char16_t* name : {u"", u"sub\\Zcopy.dll", u"./Zcopy.dll", u"c:Zcopy.dll", u"NoSuchLibrary.dll"})
+    EXPECT_FALSE(DynLib::loadByName(name)) << utf16ToUtf8(name);
+  lib.reset();
+  setCurrentFolder(saved);
+  std::filesystem::remove_all(dir);
 }
 
 }  // namespace

@@ -205,4 +205,29 @@ void setSurfaceListener(std::function<void(WinId, const gfx::Bitmap&, const gfx:
   state().listener = std::move(listener);
 }
 
+namespace {
+std::function<void(const Outline&)>& outlineListener() {
+  static std::function<void(const Outline&)> listener;
+  return listener;
+}
+}  // namespace
+
+void xorOutline(WinId on, const gfx::Rect& r) {
+  const WinId top = on ? windows().topLevel(on) : 0;
+  auto it = state().surfaces.find(top);
+  if (top && it != state().surfaces.end()) {
+    gfx::Canvas c = windowCanvas(on);
+    c.xorFrame(r);
+    const gfx::Rect inTop = rectInTop(on);
+    const gfx::Rect changed =
+        gfx::intersect(gfx::offset(r, inTop.left, inTop.top), it->second.bitmap.bounds());
+    if (!gfx::isEmpty(changed) && state().listener) state().listener(top, it->second.bitmap, changed);
+  }
+  if (outlineListener()) outlineListener()(Outline{on, r});
+}
+
+void setOutlineListener(std::function<void(const Outline&)> listener) {
+  outlineListener() = std::move(listener);
+}
+
 }  // namespace plat::ui

@@ -63,6 +63,17 @@ gfx::Canvas windowCanvas(WinId win);
 // The window's client rectangle in the coordinates of its top-level window's client area.
 gfx::Rect rectInTop(WinId win);
 
+// Inverts the one-pixel outline of a rectangle, as dragging draws it: on a window
+// (client coordinates) or, for window 0, on the screen (screen coordinates). It shows
+// where the window has a surface; the screen and windows without one keep no picture,
+// so there it is only noted. Every outline is noted for listeners (tests).
+struct Outline {
+  WinId on = 0;
+  gfx::Rect rect;
+};
+void xorOutline(WinId on, const gfx::Rect& r);
+void setOutlineListener(std::function<void(const Outline&)> listener);
+
 // Told after each pass which part of which surface changed (the presenter shows it).
 void setSurfaceListener(
     std::function<void(WinId top, const gfx::Bitmap&, const gfx::Rect& changed)> listener);

@@ -28,10 +28,22 @@ struct WindowSystem::Window {
   int controlId = 0;
   std::shared_ptr<void> extra;
   ImeContext ime;
+  std::optional<std::vector<Rect>> region;
 };
 
 WindowSystem::WindowSystem() = default;
 WindowSystem::~WindowSystem() = default;
+
+intptr_t handlerProc(WinId win, uint32_t code, uintptr_t wParam, intptr_t lParam) {
+  WindowSystem& ws = windows();
+  auto* handler = reinterpret_cast<WindowHandler*>(ws.userData(win));
+  if (!handler && code == kMsgCreate && lParam) {
+    handler = static_cast<WindowHandler*>(reinterpret_cast<const CreateParams*>(lParam)->createData);
+    ws.setUserData(win, reinterpret_cast<uintptr_t>(handler));
+  }
+  if (!handler) return ws.defaultProc(win, code, wParam, lParam);
+  return handler->handleMessage(win, code, wParam, lParam);
+}
 
 WindowSystem& windows() {
   // Never destroyed: the close-signal thread may still post to it while the program exits.
@@ -351,6 +363,20 @@ bool WindowSystem::move(WinId win, int x, int y, int width, int height) {
   return true;
 }
 
+bool WindowSystem::setWindowRegion(WinId win, std::optional<std::vector<Rect>> region, bool redraw) {
+  Window* w = find(win);
+  if (!w) return false;
+  w->region = std::move(region);
+  if (redraw) w->invalid = true;
+  changed(win);
+  return true;
+}
+
+const std::vector<Rect>* WindowSystem::windowRegion(WinId win) const {
+  const Window* w = find(win);
+  return w && w->region ? &*w->region : nullptr;
+}
+
 int WindowSystem::screenWidth() const {
   return config().screenW;
 }
@@ -480,6 +506,14 @@ WinId WindowSystem::mouseTarget(WinId top, Point clientPoint, Point* local) {
           const Point p = screenToClient(target, screen);
           if (p.x < k->outer.left || p.y < k->outer.top || p.x >= k->outer.right || p.y >= k->outer.bottom)
             continue;
+          if (k->region) {
+            // Outside its shape the point belongs to what lies beneath.
+            const Point in{p.x - k->outer.left, p.y - k->outer.top};
+            if (std::none_of(k->region->begin(), k->region->end(), [&](const Rect& r) {
+                  return in.x >= r.left && in.y >= r.top && in.x < r.right && in.y < r.bottom;
+                }))
+              continue;
+          }
           if (send(*it, kMsgNcHitTest, 0, mouseLParam(screen.x, screen.y)) == kHtTransparent) continue;
           target = *it;
           descended = true;

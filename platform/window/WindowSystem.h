@@ -218,8 +218,23 @@ struct CreateParams {
   int x = 0, y = 0, width = 0, height = 0;  // outer rectangle; child windows: in the parent's client area
   WinId parent = 0;                         // 0: the desktop
   bool menu = false;
-  int controlId = 0;  // child windows: the id their parent knows them by
+  int controlId = 0;           // child windows: the id their parent knows them by
+  void* createData = nullptr;  // handed to the procedure with kMsgCreate (the handler of handlerProc)
 };
+
+// A window served by an object: the procedure handlerProc gives every message of its
+// window to the WindowHandler named by CreateParams::createData (kept in the window's
+// user data). A library that may be loaded twice, or unloaded, registers its classes
+// with handlerProc, so that no class keeps a procedure of a library that went, and each
+// window runs the code of the copy that made it.
+class WindowHandler {
+ public:
+  virtual intptr_t handleMessage(WinId win, uint32_t code, uintptr_t wParam, intptr_t lParam) = 0;
+
+ protected:
+  ~WindowHandler() = default;
+};
+intptr_t handlerProc(WinId win, uint32_t code, uintptr_t wParam, intptr_t lParam);
 
 // Input-method state of a window: the text being composed, the committed result, and
 // where the composition window and its font were placed (client coordinates). A forced
@@ -315,6 +330,11 @@ class WindowSystem {
   static Rect adjustRect(Rect client, uint32_t style, bool menu);
   // Moves and resizes; sends kMsgSize (restored) when the size changed.
   bool move(WinId win, int x, int y, int width, int height);
+  // The window's shape: rectangles in window coordinates (the outer rectangle's top-left
+  // at (0, 0)); the mouse reaches the window only inside them. Nothing: the whole window.
+  // Redraw marks the window for painting.
+  bool setWindowRegion(WinId win, std::optional<std::vector<Rect>> region, bool redraw);
+  const std::vector<Rect>* windowRegion(WinId win) const;
 
   // Showing. kSwShowMaximized fills the screen and sends kMsgSize(kSizeMaximized);
   // kSwRestore and the normal show commands of a maximised window restore its old

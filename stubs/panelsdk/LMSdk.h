@@ -1,5 +1,6 @@
-// The service-panel SDK as the panel library uses it: an entry that makes a client
-// object, FreeLMClient, and the client's login and page-address operations.
+// The service-panel SDK as the panel library uses it: the entry that makes a client
+// object (the SDK's unnamed first export, named here), FreeLMClient, and the client's
+// login and page-address operations.
 #pragma once
 
 #include <cstdint>
@@ -13,9 +14,11 @@ extern "C" {
 // The entry that makes a new client (null when none can be made).
 LMClient* LMSdkCreateClient();
 void FreeLMClient(LMClient* client);
-// Behaviour of the stand-in (tests): whether making a client fails, and what a login
-// returns (a login with an empty user name always fails).
+// The stand-in's behaviour for tests in the same process, over what its configuration
+// file says: whether making a client fails, what a login returns, and the page address
+// (null: the stand-in's own address of the page).
 void LMSdkStubConfigure(bool createFails, int32_t loginResult);
+void LMSdkStubSetPageAddress(const char* address);
 }
 
 class LMClient {
@@ -24,7 +27,7 @@ class LMClient {
   virtual int32_t Login(int32_t gameId, int32_t third, const char* userName, LMLoginCallback callback) = 0;
   // Writes the zero-terminated address of page (a, b) into buffer (at most *size
   // characters with the terminator); non-zero on success.
-  virtual int32_t GetPageAddress(int32_t a, int32_t gameId, int32_t area, int32_t b, int32_t third,
+  virtual int32_t GetPageAddress(int32_t a, int32_t gameId, int32_t server, int32_t b, int32_t third,
                                  const char* userName, const char* text, char* buffer, int32_t* size) = 0;
 
  protected:

@@ -25,7 +25,7 @@ TEST(StartupLogin, UpdaterLogoTitleLoginAndTheGameSessionInOneRun) {
       world.Path("title.txt") +
       "\n"
       "clicknode Login\n"
-      "waitnode MainWindow 60\n"
+      "waitnode labMyName 60\n"
       "dump " +
       world.Path("session.txt") +
       "\n"
@@ -120,6 +120,29 @@ TEST(StartupLogin, ARefusalIsShownInTheNoticeDialog) {
   const std::string scene = world.Read("notice.txt");
   EXPECT_TRUE(Has(scene, "labCom")) << scene;
   EXPECT_TRUE(Has(scene, "E2E_REFUSED: this account may not log in.")) << scene;
+}
+
+// An account without a commander names one in the creation panel: the name typed into its
+// edit box right after the click goes to the server, and the session follows.
+TEST(StartupLogin, ANewCommanderIsNamedInTheCreationPanel) {
+  cvnworld::World world("newchar");
+  ASSERT_TRUE(world.ok()) << world.error();
+  const std::string script =
+      "waitnode Login 60\n"
+      "clicknode Login\n"
+      "waitnode zeCharName 30\n"
+      "clicknode zeCharName\n"
+      "type Nova\n"
+      "clicknode Create\n"
+      "waitnode labMyName 30\n"
+      "quit\n";
+  ASSERT_EQ(world.Run({"sls1"}, script), 0) << world.ErrorOutput();
+  const auto name = world.server().Expect(cmd::kCreateCharacter, std::chrono::seconds(1));
+  ASSERT_TRUE(name);
+  EXPECT_EQ(name->payload, std::string("N\0o\0v\0a\0", 8) + std::string(18, '\0'));
+  // Every quest of the new account starts unread.
+  const std::string cache = world.Read("cache/tester/cache.ini");
+  EXPECT_TRUE(Has(cache, "1=0") && Has(cache, "99=0")) << cache;
 }
 
 }  // namespace

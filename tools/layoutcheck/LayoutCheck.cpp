@@ -9,10 +9,12 @@
 #include <set>
 
 #include "client/cvn/engine/core/EventManager.h"
+#include "client/cvn/engine/gui/GUIList.h"
 #include "client/cvn/engine/gui/LayoutLoader.h"
 #include "client/cvn/engine/package/zPak.h"
 #include "client/cvn/engine/render/DisplayState.h"
 #include "client/cvn/engine/scene/SceneManager.h"
+#include "client/cvn/engine/scene/SceneNode.h"
 #include "client/cvn/engine/util/FileUtil.h"
 #include "client/cvn/engine/util/LanguageTable.h"
 #include "client/cvn/engine/util/Settings.h"
@@ -94,6 +96,49 @@ struct Found {
   }
 };
 
+// The references LNG(KEY) of a layout whose key neither the current language file nor the
+// English one holds (the player would read "E_rr_oR").
+std::vector<std::string> UnknownLanguageKeys(std::string_view text) {
+  const std::u16string kMarker = u"\x01";
+  const std::u16string current = Vorn::GetLanguageTable().GetFileName();
+  const std::u16string english = Vorn::GetProgramDir() + u"\\Lng\\ENG.ini";
+  std::vector<std::string> unknown;
+  for (size_t at = text.find("LNG("); at != std::string_view::npos; at = text.find("LNG(", at + 1)) {
+    const size_t close = text.find(')', at);
+    if (close == std::string_view::npos) break;
+    const std::u16string key = Vorn::AnsiToWide(std::string(text.substr(at + 4, close - at - 4)));
+    // A lookup of a missing key writes it into the English file with the text "E_rr_oR".
+    auto missing = [&key, &kMarker](const std::u16string& file) {
+      const std::u16string value = Vorn::ReadIniString(u"lng", key, kMarker, 512, file);
+      return value == kMarker || value == u"E_rr_oR";
+    };
+    if (missing(current) && missing(english)) unknown.push_back(Vorn::WideToUtf8(key));
+  }
+  return unknown;
+}
+
+// The mouse reaches a node only through parents that take the mouse themselves (the
+// overlap walk does not go below a node without the mouse's key). A control that takes
+// clicks inside a container that lets the mouse through never gets them. Lists are left
+// out: their owners switch a list's mouse on and off while the program runs.
+constexpr uint8_t kMouseKey = 254;
+
+void FindUnreachableControls(const Vorn::SceneNode& node, const Vorn::SceneNode* passing,
+                             std::vector<Found>& found) {
+  for (const auto& [name, child] : node.Children()) {
+    if (dynamic_cast<const Vorn::GUIList*>(child.get())) continue;
+    const bool takesMouse = child->LayerKeys().count(kMouseKey) != 0;
+    if (takesMouse && passing) {
+      found.push_back({"", 0,
+                       Vorn::WideToUtf8(name) + " takes clicks inside " +
+                           Vorn::WideToUtf8(passing->GetName()) +
+                           ", which lets the mouse through (penetr=\"1\"): they never reach it"});
+      continue;
+    }
+    FindUnreachableControls(*child, passing ? passing : (takesMouse ? nullptr : child.get()), found);
+  }
+}
+
 }  // namespace
 
 int CheckProgramFolder(const std::string& hostFolder, std::ostream& out) {
@@ -146,6 +191,9 @@ int CheckProgramFolder(const std::string& hostFolder, std::ostream& out) {
     if (kind == Kind::kOther) continue;
     ++layouts;
     std::map<Found, std::vector<std::string>> seen;  // each problem and the sizes it came at
+    for (const std::string& key :
+         UnknownLanguageKeys(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size())))
+      seen[{"", 0, "no language text for LNG(" + key + ")"}];
     for (const Resolution& size : sizes) {
       DisplayState& display = GetDisplayState();
       display.width = size.width, display.height = size.height;
@@ -157,6 +205,7 @@ int CheckProgramFolder(const std::string& hostFolder, std::ostream& out) {
       } else {
         Vorn::SceneNode* holder = root.CreateChild(u"LayoutCheck");
         Vorn::LoadLayoutFile(holder, Vorn::AnsiToWide(name));
+        if (holder) FindUnreachableControls(*holder, nullptr, found);
         root.RemoveChildByName(u"LayoutCheck");
       }
       Vorn::GetEventManager().DispatchQueued();
@@ -175,7 +224,7 @@ int CheckProgramFolder(const std::string& hostFolder, std::ostream& out) {
       if (!f.element.empty())
         out << f.element << (f.line > 0 ? " line " + std::to_string(f.line) : "") << ": ";
       out << f.text;
-      if (at.size() != sizes.size()) {
+      if (!at.empty() && at.size() != sizes.size()) {
         out << " (at";
         for (const std::string& s : at) out << " " << s;
         out << ")";

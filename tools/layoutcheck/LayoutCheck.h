@@ -2,7 +2,8 @@
 // and cvn.idx, or loose under "\UI\") on a software device at 800 x 600, 1024 x 768
 // and 1280 x 960 and lists each error the loader would show, one line per error with
 // the file and the element: attribute boxes, unreadable layouts and fragments,
-// duplicate names, missing files. Fragments (root "Include") are checked where they
+// duplicate names, missing files, language references LNG(KEY) whose key no language
+// table holds. Fragments (root "Include") are checked where they
 // are included; list item templates are only parsed.
 #pragma once
 

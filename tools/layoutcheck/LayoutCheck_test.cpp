@@ -52,6 +52,44 @@ TEST(LayoutCheck, ListsEveryErrorOnceWithItsFileAndElement) {
       "5 layouts checked, 6 problems\n");
 }
 
+// A reference to a key of neither the chosen language nor English is a problem; one the
+// English table holds is not.
+TEST(LayoutCheck, LanguageReferencesNeedAText) {
+  Vorn::TempProgramDir prog;
+  prog.write("setting.ini", "[Options]\r\nLanguage=XXX\r\n");
+  prog.write("Lng/XXX.ini", "[lng]\r\nOWN=own\r\n");
+  prog.write("Lng/ENG.ini", "[lng]\r\nSHARED=shared\r\n");
+  prog.write("UI/Default/Texts.xml",
+             "<UI><Label name=\"L\"><Text>LNG(OWN) LNG(SHARED)</Text></Label>"
+             "<Label name=\"M\"><Text>LNG(NOWHERE)</Text></Label></UI>");
+  std::ostringstream out;
+  EXPECT_EQ(layoutcheck::CheckProgramFolder(prog.host().string(), out), 1);
+  EXPECT_EQ(out.str(),
+            "\\UI\\Default\\Texts.xml: no language text for LNG(NOWHERE)\n"
+            "1 layouts checked, 1 problem\n");
+}
+
+// A control that takes clicks inside a container that lets the mouse through never gets
+// them: the check names both; the same control in a container that takes the mouse is
+// fine.
+TEST(LayoutCheck, ControlsInsideContainersThatLetTheMouseThroughAreNamed) {
+  Vorn::TempProgramDir prog;
+  prog.write("Lng/ENG.ini", "[lng]\r\n");
+  prog.write("UI/Default/Through.xml",
+             "<UI><Plane name=\"Outer\" penetr=\"1\"><SubLayers>"
+             "<Plane name=\"Inner\" penetr=\"1\"><SubLayers><Button name=\"Go\"/></SubLayers></Plane>"
+             "<Label name=\"Caption\"><Text>x</Text></Label>"
+             "</SubLayers></Plane></UI>");
+  prog.write("UI/Default/Taken.xml",
+             "<UI><Plane name=\"Frame\"><SubLayers><Button name=\"Ok\"/></SubLayers></Plane></UI>");
+  std::ostringstream out;
+  EXPECT_EQ(layoutcheck::CheckProgramFolder(prog.host().string(), out), 1);
+  EXPECT_EQ(out.str(),
+            "\\UI\\Default\\Through.xml: Go takes clicks inside Outer, which lets the mouse through "
+            "(penetr=\"1\"): they never reach it\n"
+            "2 layouts checked, 1 problem\n");
+}
+
 TEST(LayoutCheck, AFolderThatIsNoneIsRefused) {
   std::ostringstream out;
   EXPECT_EQ(layoutcheck::CheckProgramFolder("/nonexistent/folder", out), -1);

@@ -15,7 +15,7 @@ std::vector<XacOp> Frame(int transparency, int green, bool emblem) {
   std::vector<XacOp> ops;
   ops.push_back({'S', 0, {}});
   if (emblem) {
-    ops.push_back({'M', 1, {{"x", "64"}, {"y", "72"}}});
+    ops.push_back({'M', 1, {{"x", "64"}, {"y", "104"}}});
     ops.push_back(
         {'C',
          1,
@@ -43,14 +43,14 @@ std::vector<PackageFile> TitleAnimations() {
   XacAnime flash{"Flash", 0.08, {}};
   for (int i = 0; i < 10; ++i) flash.frames.push_back(Frame(0, 200 + (i < 5 ? i : 9 - i) * 11, true));
   const std::string title =
-      MakeXac(256, 192, {{"\\Pic\\title\\title.stx"}, {"\\Pic\\title\\emblem.stx"}}, {logo, flash});
+      MakeXac(256, 256, {{"\\Pic\\title\\title.stx"}, {"\\Pic\\title\\emblem.stx"}}, {logo, flash});
 
   XacAnime show{"show", 0.05, {}}, hide{"hide", 0.05, {}};
   for (int i = 0; i <= 10; ++i) {
     show.frames.push_back(Frame(100 - i * 10, 255, false));
     hide.frames.push_back(Frame(i * 10, 255, false));
   }
-  const std::string creator = MakeXac(256, 192, {{"\\Pic\\title\\creator_back.stx"}}, {show, hide});
+  const std::string creator = MakeXac(256, 256, {{"\\Pic\\title\\creator_back.stx"}}, {show, hide});
   return {{"\\Pic\\title\\title.xac", Bytes(title)}, {"\\Pic\\title\\creator.xac", Bytes(creator)}};
 }
 

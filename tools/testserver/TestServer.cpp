@@ -22,6 +22,9 @@
 #include "server/engine/Scrambler.h"
 #include "tools/testrecords/RecordBuilders.h"
 #include "tools/testserver/ChatScenario.h"
+#include "tools/testserver/DesignScenario.h"
+#include "tools/testserver/StarMapScenario.h"
+#include "tools/testserver/SystemScenario.h"
 
 namespace cvn::testserver {
 
@@ -122,9 +125,9 @@ void TestServer::Wake() {
 }
 
 const std::vector<std::string>& TestServer::ScenarioNames() {
-  static const std::vector<std::string> names = {"accept", "echo",    "script",  "close",  "reset",
-                                                 "login",  "session", "newchar", "refuse", "bye",
-                                                 "drop",   "rst",     "chat"};
+  static const std::vector<std::string> names = {"accept",  "echo",    "script", "close",  "reset", "login",
+                                                 "session", "newchar", "refuse", "bye",    "drop",  "rst",
+                                                 "system",  "chat",    "design", "starmap"};
   return names;
 }
 
@@ -135,6 +138,7 @@ bool TestServer::SetScenario(const std::string& name, std::vector<Scripted> scri
   std::lock_guard lock(mutex_);
   scenario_ = name;
   script_ = std::move(script);
+  design_ = name == "design" ? std::make_unique<DesignScenario>(options_.playerId) : nullptr;
   return true;
 }
 
@@ -351,14 +355,17 @@ void TestServer::SendSessionBringUp() {
   namespace tr = testrecords;
   const int64_t now = ::time(nullptr) + options_.clockSkewSeconds;
   constexpr int32_t kCommanderId = 7;
-  Send(cmd::kPlayerRecord, View(tr::Player(options_.playerId, kCommanderId, now)));
+  Send(cmd::kPlayerRecord,
+       View(design_ ? design_->Player(kCommanderId, now) : tr::Player(options_.playerId, kCommanderId, now)));
   Send(cmd::kCommander, View(tr::Commander(kCommanderId, options_.playerId, u"Tester", now)));
   const int32_t limit = 3;
   Send(cmd::kPlayerValue, View(limit));
-  Send(cmd::kTechTable, Join(std::vector{tr::Tech(1, u"Lasers"), tr::Tech(2, u"Shields")}));
+  Send(cmd::kTechTable, design_ ? DesignScenario::Techs()
+                                : Join(std::vector{tr::Tech(1, u"Lasers"), tr::Tech(2, u"Shields")}));
   Send(cmd::kBuildingTable, Join(std::vector{tr::Building(1, u"Mine")}));
-  Send(cmd::kComponentTable, Join(std::vector{tr::Component(1, u"Laser")}));
-  Send(cmd::kHullTable, Join(std::vector{tr::Hull(1, u"Frigate")}));
+  Send(cmd::kComponentTable,
+       design_ ? DesignScenario::Components() : Join(std::vector{tr::Component(1, u"Laser")}));
+  Send(cmd::kHullTable, design_ ? DesignScenario::Hulls() : Join(std::vector{tr::Hull(1, u"Frigate")}));
   const std::vector<uint8_t> round = tr::RoundPayload(tr::Round(now - 10 * 86400), {u"Tip one", u"Tip two"});
   Send(cmd::kRound, std::string_view(reinterpret_cast<const char*>(round.data()), round.size()));
   Send(cmd::kGalaxy,
@@ -379,16 +386,25 @@ void TestServer::SendSessionBringUp() {
 void TestServer::AnswerSessionRequest(const Message& m) {
   namespace tr = testrecords;
   const int64_t now = ::time(nullptr) + options_.clockSkewSeconds;
+  if (design_ && design_->Answer(*this, m, 7, now)) return;
   if (m.command == cmd::kRequestCommander) {
     Send(cmd::kCommander, View(tr::Commander(Int32(m.payload), options_.playerId, u"Officer", now)));
   } else if (m.command == cmd::kRequestDesign) {
     Send(cmd::kDesign, View(tr::Design(Int32(m.payload), u"Design", 1)));
+  } else if (m.command == cmd::kArmyOfPlayer) {
+    const int32_t answer[2] = {Int32(m.payload), starmap::ArmyOfPlayer(Int32(m.payload))};
+    Send(cmd::kArmyOfPlayer, View(answer));
+  } else if (m.command == cmd::kRequestArmy) {
+    Send(cmd::kArmy, View(starmap::Army(Int32(m.payload))));
   }
 }
 
 void TestServer::PlayLoginScenario(const std::string& scenario, const Message& m) {
   const std::string_view id(reinterpret_cast<const char*>(&options_.playerId), sizeof options_.playerId);
   const bool login = m.command == cmd::kLogin;
+  const bool sessionKind = scenario == "session" || scenario == "bye" || scenario == "drop" ||
+                           scenario == "rst" || scenario == "system" || scenario == "chat" ||
+                           scenario == "design" || scenario == "starmap";
   if (scenario == "login" && login) {
     SendServerTime();
     Send(cmd::kLoginDone, id);
@@ -405,10 +421,9 @@ void TestServer::PlayLoginScenario(const std::string& scenario, const Message& m
   } else if (scenario == "refuse" && login) {
     Send(cmd::kGoodbye, "E2E_REFUSED");
     Close();
-  } else if ((scenario == "session" || scenario == "bye" || scenario == "drop" || scenario == "rst" ||
-              scenario == "chat") &&
-             !login) {
+  } else if (sessionKind && !login) {
     AnswerSessionRequest(m);
+    if (scenario == "system") AnswerSystemScenario(*this, m);
     if (scenario == "chat" && IsChatCommand(m.command)) {
       const std::string line = DescribeChatCommand(m);
       std::function<void(const std::string&)> sink;
@@ -420,13 +435,14 @@ void TestServer::PlayLoginScenario(const std::string& scenario, const Message& m
       changed_.notify_all();
       if (sink) sink(line);
     }
-  } else if ((scenario == "session" || scenario == "bye" || scenario == "drop" || scenario == "rst" ||
-              scenario == "chat") &&
-             login) {
+  } else if (sessionKind && login) {
     SendServerTime();
     Send(cmd::kLoginDone, id);
     SendSessionBringUp();
+    if (scenario == "system") StartSystemScenario(*this);
     if (scenario == "chat") PushChatLines(*this);
+    if (scenario == "starmap")
+      starmap::SendSystem(*this, options_.playerId, ::time(nullptr) + options_.clockSkewSeconds);
     const int connection = connections();
     auto end = [scenario, connection](TestServer& server) {
       if (server.connections() != connection) return;  // a later connection is not ended
@@ -439,7 +455,7 @@ void TestServer::PlayLoginScenario(const std::string& scenario, const Message& m
         server.Reset();
       }
     };
-    if (scenario != "session" && scenario != "chat")
+    if (scenario == "bye" || scenario == "drop" || scenario == "rst")
       After(std::chrono::milliseconds(options_.endDelayMs), end);
   }
 }

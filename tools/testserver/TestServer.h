@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -17,6 +18,8 @@
 #include <vector>
 
 namespace cvn::testserver {
+
+class DesignScenario;
 
 // How messages sent with Send() travel.
 enum class Pack {
@@ -81,6 +84,7 @@ class TestServer {
   const std::string& error() const { return error_; }
   uint16_t port() const { return port_; }
   const std::string& address() const { return options_.bindAddress; }
+  const Options& options() const { return options_; }
 
   // Named scenarios: "accept" (nothing), "echo" (every client message comes back under its
   // command), "script" (the scripted list on connect), "close" and "reset" (the scripted list,
@@ -95,8 +99,14 @@ class TestServer {
   //   "bye"      as "session", then after the end delay 12 "E2E_BYE" and a close;
   //   "drop"     as "session", then after the end delay a close without goodbye;
   //   "rst"      as "session", then after the end delay a reset;
+  //   "system"   as "session", then the system window's records and answers
+  //              (SystemScenario.h).
   //   "chat"     as "session", then one line of every chat message (ChatScenario.h); the
   //              chat commands the client sends are described in the chat log.
+  //   "design"   as "session" with the tables, design slots and research points of ship
+  //              design (DesignScenario.h), answering the design commands 151 to 155.
+  //   "starmap"  as "session", then a star system with another player's planet is
+  //              entered (StarMapScenario.h); army look-ups (208, 209) are answered.
   // False for an unknown name.
   bool SetScenario(const std::string& name, std::vector<Scripted> script = {});
   static const std::vector<std::string>& ScenarioNames();
@@ -185,6 +195,7 @@ class TestServer {
   std::function<void(const std::string&)> chatSink_;
   std::string scenario_ = "accept";
   std::vector<Scripted> script_;
+  std::unique_ptr<DesignScenario> design_;  // the "design" scenario's state
   struct Timed {
     std::chrono::steady_clock::time_point due;
     std::function<void(TestServer&)> action;

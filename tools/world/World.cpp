@@ -37,40 +37,30 @@ std::string ReadFile(const std::filesystem::path& p) {
 
 }  // namespace
 
-World::World(const std::string& scenario) {
+World::World(const std::string& scenario, const Options& options) {
   namespace fs = std::filesystem;
   std::string templ = (fs::temp_directory_path() / "cvne2e.XXXXXX").string();
   root_ = ::mkdtemp(templ.data());
   folder_ = root_ / "prog";
 
-  if (!mkdata::BuildInstallation(CVN_DATA_DIR, folder_.string(), mkdata::GeneratedInstallationFiles(),
-                                 error_))
+  if (!mkdata::BuildInstallation(CVN_DATA_DIR, folder_.string(), mkdata::GeneratedInstallationFiles(), error_,
+                                 PNWEBCTRL_FILE) ||
+      !mkdata::CopyPrograms({CVN_PROGRAM_FILE, SIDELAMP_FILE}, folder_.string(), error_) ||
+      !mkdata::BuildUpdateSite(CVN_DATA_DIR, options.variant, (root_ / "www").string(), error_))
     return;
-  std::error_code ec;
-  fs::copy_file(CVN_PROGRAM_FILE, folder_ / "cvn", ec);
-  if (!ec) fs::copy_file(SIDELAMP_FILE, folder_ / "Sidelamp.so", ec);
-  if (ec) {
-    error_ = "cannot copy the programs: " + ec.message();
-    return;
-  }
 
-  // The update list: a zip holding an empty list, so nothing is out of date.
-  const fs::path list = root_ / "update.zip";
-  if (!mkdata::WriteZip(list.string(), {{"update.lst", {}}})) {
-    error_ = "cannot write the update list";
-    return;
-  }
-  http_ = std::make_unique<cvn::httpfixture::HttpFixture>();
-  http_->setRoute("/kto2/gamefiles/update.lst", ReadFile(list));
+  cvn::httpfixture::HttpFixture::Options site;
+  site.root = (root_ / "www").string();
+  http_ = std::make_unique<cvn::httpfixture::HttpFixture>(site);
   if (!http_->start()) {
     error_ = "HTTP fixture: " + http_->error();
     return;
   }
 
-  cvn::testserver::TestServer::Options options;
-  options.bindAddress = UniqueLoopback();
-  options.port = cvn::kGameServerPort;
-  server_ = std::make_unique<cvn::testserver::TestServer>(options);
+  cvn::testserver::TestServer::Options game = options.server;
+  game.bindAddress = UniqueLoopback();
+  game.port = cvn::kGameServerPort;
+  server_ = std::make_unique<cvn::testserver::TestServer>(game);
   if (!server_->SetScenario(scenario) || !server_->Start()) {
     error_ = "test server: " + server_->error();
     return;
@@ -79,7 +69,7 @@ World::World(const std::string& scenario) {
   const std::u16string win = plat::PathMap::fromHost(folder_);
   auto wide = [](const std::string& s) { return std::u16string(s.begin(), s.end()); };
   plat::Profile::write(win + u"\\setting.ini", u"Options", u"UpdateHost", wide(http_->baseUrl()));
-  plat::Profile::write(win + u"\\servers2.set", u"servers", u"1", wide(options.bindAddress));
+  plat::Profile::write(win + u"\\servers2.set", u"servers", u"1", wide(game.bindAddress));
 }
 
 World::~World() {

@@ -1,5 +1,5 @@
 // The world of a whole-program test: a fresh program folder made by the data tool with
-// the built client and overlay in it, the HTTP fixture serving the update list, the test
+// the built client and overlay in it, the HTTP fixture serving the update site, the test
 // game server on a loopback address of its own, and the client run with a script.
 #pragma once
 
@@ -18,8 +18,16 @@ namespace cvnworld {
 
 class World {
  public:
-  // Builds the program folder; the game server plays `scenario`.
-  explicit World(const std::string& scenario);
+  struct Options {
+    // The update site offers the files of data/variants/<variant>/ as updates (none:
+    // everything is current).
+    std::string variant;
+    // The game server's options (its address and port are the world's).
+    cvn::testserver::TestServer::Options server;
+  };
+  // Builds the program folder and the update site; the game server plays `scenario`.
+  World(const std::string& scenario, const Options& options);
+  explicit World(const std::string& scenario) : World(scenario, Options{}) {}
   ~World();
   World(const World&) = delete;
   World& operator=(const World&) = delete;

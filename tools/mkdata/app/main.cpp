@@ -3,6 +3,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <vector>
 
 #include "tools/mkdata/AnimationFiles.h"
 #include "tools/mkdata/Installation.h"
@@ -11,15 +12,23 @@
 namespace {
 
 int Usage() {
-  std::fprintf(stderr,
-               "usage:\n"
-               "  cvn-mkdata package <folder> <base>          writes <base>.dat and <base>.idx\n"
-               "  cvn-mkdata patch <file> <package-name> <zip> writes a patch archive for one file\n"
-               "                                             (package-name like \\UI\\Default\\x.xml)\n"
-               "  cvn-mkdata samples <folder>                  writes the sample animations, scripted\n"
-               "                                             sprites and particle effects into <folder>\n"
-               "  cvn-mkdata install <data> <folder>          a program folder from the installation data\n"
-               "                                             (data/ of the repository): files, package\n");
+  std::fprintf(
+      stderr,
+      "usage:\n"
+      "  cvn-mkdata package <folder> <base>          writes <base>.dat and <base>.idx\n"
+      "  cvn-mkdata patch <file> <package-name> <zip> writes a patch archive for one file\n"
+      "                                             (package-name like \\UI\\Default\\x.xml)\n"
+      "  cvn-mkdata samples <folder>                  writes the sample animations, scripted\n"
+      "                                             sprites and particle effects into <folder>\n"
+      "  cvn-mkdata install <data> <folder> [--webctrl <lib>] [<program>...]\n"
+      "                                             a program folder from the installation data\n"
+      "                                             (data/ of the repository): files, package,\n"
+      "                                             the service panel's skins, its copy of the\n"
+      "                                             web-control library <lib> when given, and\n"
+      "                                             copies of the programs and libraries\n"
+      "  cvn-mkdata site <data> <folder> [<variant>]  the update site for the HTTP fixture: the\n"
+      "                                             update list and patches of the variant's files\n"
+      "                                             (data/variants/<variant>/); none: nothing new\n");
   return 2;
 }
 
@@ -49,9 +58,24 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "cvn-mkdata: cannot write the samples into %s\n", argv[2]);
     return 1;
   }
-  if (cmd == "install" && argc == 4) {
+  if (cmd == "install" && argc >= 4) {
     std::string error;
-    if (mkdata::BuildInstallation(argv[2], argv[3], mkdata::GeneratedInstallationFiles(), error)) return 0;
+    int first = 4;
+    std::string webCtrl;
+    if (argc >= 6 && std::string(argv[4]) == "--webctrl") {
+      webCtrl = argv[5];
+      first = 6;
+    }
+    const std::vector<std::string> programs(argv + first, argv + argc);
+    if (mkdata::BuildInstallation(argv[2], argv[3], mkdata::GeneratedInstallationFiles(), error, webCtrl) &&
+        mkdata::CopyPrograms(programs, argv[3], error))
+      return 0;
+    std::fprintf(stderr, "cvn-mkdata: %s\n", error.c_str());
+    return 1;
+  }
+  if (cmd == "site" && (argc == 4 || argc == 5)) {
+    std::string error;
+    if (mkdata::BuildUpdateSite(argv[2], argc == 5 ? argv[4] : "", argv[3], error)) return 0;
     std::fprintf(stderr, "cvn-mkdata: %s\n", error.c_str());
     return 1;
   }

@@ -21,13 +21,10 @@
 #include "platform/testing/TestDriver.h"
 #include "stubs/crash/Crash.h"
 #include "webpanel/lmieclient/PNLMIEClient.h"
+#include "webpanel/testing/PanelTestKit.h"
 
 namespace Vorn {
 namespace {
-
-constexpr char kPanelConfig[] =
-    "[UI]\r\nLMMainWnd=100,100,396,385,./LM/LMMainWnd.bmp\r\n"
-    "LMCloseBtn=356,8,20,20,Close ,./LM/LMCloseBtn.bmp\r\nLMWebCtrl=12,33,371,305\r\n";
 
 class EngineTest : public ::testing::Test {
  protected:
@@ -37,7 +34,7 @@ class EngineTest : public ::testing::Test {
     GetEngineSeams() = EngineSeams{};
     plat::clearMessageBoxes();
     plat::setMessageBoxEcho(false);
-    prog.write("LMConfig.dat", kPanelConfig);
+    pnlmtest::InstallPanel(prog.host());
     prog.write("setting.ini", "[Video]\r\nFullScreen=0\r\n[Options]\r\nLanguage=ENG\r\n");
     prog.write("Lng/ENG.ini", "[lng]\r\nSYSTEM_FST_BOS=Press F2 again to bring the game back.\r\n");
   }

@@ -109,21 +109,46 @@ StepState Key(const ScriptStep& step, bool, std::string& error) {
   return StepState::kDone;
 }
 
+// "keydown NAME" / "keyup NAME": one key held down until a later step lets it go, so a
+// click in between is made with the key held.
+StepState KeyChange(const ScriptStep& step, bool down, std::string& error) {
+  const int32_t scan = ScanCodeOfKeyName(Utf8ToWide(step.argument));
+  if (scan < 0) {
+    error = "no key of that name";
+    return StepState::kFailed;
+  }
+  plat::InputInjector().key(uint32_t(scan), down);
+  return StepState::kDone;
+}
+
+// "post EVENT": the named event with an empty argument, queued as a control posts it.
+StepState PostEvent(const ScriptStep& step, bool, std::string& error) {
+  if (step.argument.empty()) {
+    error = "expected an event name";
+    return StepState::kFailed;
+  }
+  GetEventManager().Post(Utf8ToWide(step.argument), u"", false);
+  return StepState::kDone;
+}
+
+// The name may hold the wildcards "*" and "?" (for names with a number the script cannot
+// know, such as a dialog's buttons).
 SceneNode* FindShownNode(SceneNode& node, const std::u16string& name) {
-  if (node.GetName() == name && node.IsShown()) return &node;
+  if (WildcardMatch(node.GetName(), name) && node.IsShown()) return &node;
   for (SceneNode* child : node.ChildDrawList())
     if (SceneNode* found = FindShownNode(*child, name)) return found;
   return nullptr;
 }
 
-// "waitnode NAME [SECONDS]": until a scene node of that name is shown.
-plat::ScriptVerb MakeWaitNode() {
+// "waitnode NAME [SECONDS]": until a scene node of that name is shown; with `gone`
+// ("waitgone"), until none is.
+plat::ScriptVerb MakeWaitNode(bool gone) {
   struct State {
     std::u16string name;
     StepLimit limit;
   };
   auto state = std::make_shared<State>();
-  return [state](const ScriptStep& step, bool first, std::string& error) {
+  return [state, gone](const ScriptStep& step, bool first, std::string& error) {
     if (first) {
       auto [name, seconds] = plat::SplitTrailingNumber(step.argument);
       if (name.empty()) {
@@ -133,9 +158,10 @@ plat::ScriptVerb MakeWaitNode() {
       state->name = Utf8ToWide(name);
       state->limit.Start(seconds);
     }
-    if (FindShownNode(GetSceneManager().GetRoot(), state->name)) return StepState::kDone;
+    if ((FindShownNode(GetSceneManager().GetRoot(), state->name) != nullptr) != gone) return StepState::kDone;
     if (state->limit.Passed()) {
-      error = state->limit.Failure("no shown scene node of that name");
+      error = state->limit.Failure(gone ? "a scene node of that name is still shown"
+                                        : "no shown scene node of that name");
       return StepState::kFailed;
     }
     return StepState::kPending;
@@ -209,9 +235,17 @@ std::string DumpSceneTree(SceneNode& root) {
 
 void RegisterEngineScriptVerbs(plat::ScriptRunner& runner) {
   runner.registerVerb("wait", MakeWait());
-  runner.registerVerb("waitnode", MakeWaitNode());
-  runner.registerVerb("key", Key);
-  runner.registerVerb("clicknode", ClickNode);
+  runner.registerVerb("waitnode", MakeWaitNode(false));
+  runner.registerVerb("waitgone", MakeWaitNode(true));
+  runner.registerVerb("key", Key, true);
+  runner.registerVerb("keydown", [](const ScriptStep& step, bool, std::string& error) {
+    return KeyChange(step, true, error);
+  });
+  runner.registerVerb("keyup", [](const ScriptStep& step, bool, std::string& error) {
+    return KeyChange(step, false, error);
+  });
+  runner.registerVerb("post", PostEvent);
+  runner.registerVerb("clicknode", ClickNode, true);
   runner.registerVerb("dump", Dump);
   runner.registerVerb("shot", Shot);
 }

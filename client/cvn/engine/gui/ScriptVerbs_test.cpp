@@ -9,11 +9,14 @@
 #include <fstream>
 #include <sstream>
 
+#include "client/cvn/engine/gui/GUIEditBox.h"
 #include "client/cvn/engine/gui/LayoutLoader.h"
 #include "client/cvn/engine/gui/testing/EngineLoopKit.h"
 #include "client/cvn/engine/gui/testing/GuiTestKit.h"
 #include "platform/core/Clock.h"
+#include "platform/keys/Keys.h"
 #include "platform/testing/TestDriver.h"
+#include "platform/window/WindowSystem.h"
 
 namespace Vorn {
 namespace {
@@ -31,6 +34,7 @@ class ScriptedEngine : public ::testing::Test {
       <Button name="Ok" left="100" top="60" align="lefttop"><Image img="\t\b.bmp"/><Visible value="1"/></Button>
       <Label name="Cap"><RECT left="10" top="10" right="200" bottom="30"/><Text>Hello "you"</Text></Label>
       <Plane name="Hidden" left="300" top="300" align="lefttop"><Image img="\t\b.bmp"/></Plane>
+      <EditBox name="Name" left="100" top="200" align="lefttop"><Image img="\t\b.bmp"/><Visible value="1"/></EditBox>
     </UI>)"));
     GetEventManager().DispatchQueued();
   }
@@ -45,8 +49,9 @@ class ScriptedEngine : public ::testing::Test {
 TEST_F(ScriptedEngine, ClickNodeWaitDumpShotTypeAndQuit) {
   EventRecorder events{u"WMCHAR", u"Enter Key Down"};
   const std::string dump = Temp("scene.txt"), shot = Temp("frame.png");
-  auto runner = Run("# a comment\n\nwaitnode Ok 1\nclicknode Ok\nwait Ok Click 5\ndump " + dump + "\nshot " +
-                    shot + "\ntype a!\nkey Enter\nwait Enter Key Down\nquit\n");
+  // "O*" finds "Ok" by wildcard.
+  auto runner = Run("# a comment\n\nwaitnode Ok 1\nwaitgone Hidden 1\nclicknode O*\nwait Ok Click 5\ndump " +
+                    dump + "\nshot " + shot + "\ntype a!\nkey Enter\nwait Enter Key Down\nquit\n");
   EXPECT_TRUE(runner->failure().empty()) << runner->failure();
   EXPECT_TRUE(runner->finished());
   EXPECT_EQ(events.seen, (Names{u"WMCHAR|a", u"WMCHAR|!", u"Enter Key Down"}));
@@ -62,6 +67,35 @@ TEST_F(ScriptedEngine, ClickNodeWaitDumpShotTypeAndQuit) {
   EXPECT_GT(std::filesystem::file_size(shot), 100u);
 }
 
+// The click's events are dispatched before the next step types: the keys reach the box the
+// click focused, also when the two steps follow each other at once.
+TEST_F(ScriptedEngine, KeysTypedRightAfterAClickReachTheBoxItFocused) {
+  auto runner = Run("clicknode Name\ntype Nova\nwait WMCHARName 5\nsleep 0.2\nquit\n");
+  EXPECT_TRUE(runner->failure().empty()) << runner->failure();
+  auto* box = dynamic_cast<GUIEditBox*>(loop.Ui()->FindChild(u"Name"));
+  ASSERT_NE(box, nullptr);
+  EXPECT_EQ(box->GetText(), u"Nova");
+}
+
+// A click made while a step holds Ctrl sees it held; a posted event reaches its listeners.
+TEST_F(ScriptedEngine, KeyDownHoldsAKeyAcrossAClickAndPostQueuesAnEvent) {
+  struct CtrlAtClick : EventBase {
+    CtrlAtClick() { GetEventManager().Register(u"Ok Click", this); }
+    int32_t OnEvent(const std::u16string&, const std::u16string&) override {
+      held.push_back(plat::windows().asyncKeyDown(plat::kVkControl));
+      return 0;
+    }
+    std::vector<bool> held;
+  } clicks;
+  EventRecorder events{u"Chosen Row 3"};
+  auto runner =
+      Run("keydown Ctrl\nclicknode Ok\nwait Ok Click 5\nkeyup Ctrl\nclicknode Ok\nwait Ok Click 5\n"
+          "post Chosen Row 3\nwait Chosen Row 3 5\nquit\n");
+  EXPECT_TRUE(runner->failure().empty()) << runner->failure();
+  EXPECT_EQ(clicks.held, (std::vector<bool>{true, false}));
+  EXPECT_EQ(events.seen, Names{u"Chosen Row 3"});
+}
+
 TEST_F(ScriptedEngine, AFailedStepNamesItsLine) {
   const struct {
     std::string script;
@@ -72,11 +106,17 @@ TEST_F(ScriptedEngine, AFailedStepNamesItsLine) {
       {"waitnode Hidden 0.2\n",
        "test.script line 1: waitnode Hidden 0.2: no shown scene node of that name within"},
       {"\nclicknode Hidden\n", "test.script line 2: clicknode Hidden: no shown scene node of that name"},
+      {"clicknode Hid*\n", "test.script line 1: clicknode Hid*: no shown scene node of that name"},
+      {"waitgone Ok 0.2\n",
+       "test.script line 1: waitgone Ok 0.2: a scene node of that name is still shown within"},
       {"clicknode Nobody\n", "test.script line 1: clicknode Nobody: no shown scene node of that name"},
       {"key Hyper\n", "test.script line 1: key Hyper: no key of that name"},
+      {"keydown Hyper\n", "test.script line 1: keydown Hyper: no key of that name"},
+      {"post\n", "test.script line 1: post: expected an event name"},
       {"click 10\n", "test.script line 1: click 10: expected two whole numbers, X and Y"},
       {"fly away\n", "test.script line 1: fly away: unknown verb"},
-      {"pause soon\n", "test.script line 1: pause soon: expected a number of seconds"},
+      {"sleep\n", "test.script line 1: sleep: expected a number of seconds up to 3600"},
+      {"sleep 2s\n", "test.script line 1: sleep 2s: expected a number of seconds up to 3600"},
   };
   for (const auto& c : cases) {
     auto runner = Run(c.script);
@@ -84,9 +124,9 @@ TEST_F(ScriptedEngine, AFailedStepNamesItsLine) {
   }
 }
 
-TEST_F(ScriptedEngine, APauseLetsItsTimePass) {
+TEST_F(ScriptedEngine, ASleepLetsItsTimePass) {
   const uint32_t start = plat::clock().millis();
-  auto runner = Run("pause 2.5\nquit\n");
+  auto runner = Run("sleep 2.5\nquit\n");
   EXPECT_TRUE(runner->failure().empty()) << runner->failure();
   EXPECT_GE(plat::clock().millis() - start, 2500u);
   EXPECT_LT(plat::clock().millis() - start, 4000u);

@@ -24,6 +24,7 @@
 #include "platform/gtk/GtkBackend.h"
 #include "platform/shell/Shell.h"
 #include "platform/testing/Xvfb.h"
+#include "webpanel/testing/PanelTestKit.h"
 
 namespace Vorn {
 namespace {
@@ -74,9 +75,7 @@ TEST(GtkInput, AKeyAndAClickOnTheDisplayReachTheControllers) {
   SetMouse(nullptr);
   GetEngineSeams() = EngineSeams{};
   TempProgramDir prog;
-  prog.write("LMConfig.dat",
-             "[UI]\r\nLMMainWnd=100,100,396,385,./LM/LMMainWnd.bmp\r\n"
-             "LMCloseBtn=356,8,20,20,Close ,./LM/LMCloseBtn.bmp\r\nLMWebCtrl=12,33,371,305\r\n");
+  pnlmtest::InstallPanel(prog.host());
   prog.write("setting.ini", "[Video]\r\nFullScreen=0\r\n[Options]\r\nLanguage=ENG\r\n");
   testing::MemoryFiles files;
   files.add("\\UI\\Default\\mouse.xml",

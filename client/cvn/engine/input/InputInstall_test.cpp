@@ -16,6 +16,7 @@
 #include "platform/fs/PathMap.h"
 #include "platform/shell/Shell.h"
 #include "platform/testing/TestDriver.h"
+#include "webpanel/testing/PanelTestKit.h"
 
 namespace Vorn {
 namespace {
@@ -39,9 +40,7 @@ TEST(InputInstall, KeysAndClicksReachTheirEventsThroughTheEngine) {
   GetEngineSeams() = EngineSeams{};
   plat::clearMessageBoxes();
   TempProgramDir prog;
-  prog.write("LMConfig.dat",
-             "[UI]\r\nLMMainWnd=100,100,396,385,./LM/LMMainWnd.bmp\r\n"
-             "LMCloseBtn=356,8,20,20,Close ,./LM/LMCloseBtn.bmp\r\nLMWebCtrl=12,33,371,305\r\n");
+  pnlmtest::InstallPanel(prog.host());
   prog.write("setting.ini",
              "[Video]\r\nFullScreen=0\r\n[Options]\r\nLanguage=ENG\r\n[Sound]\r\nenable=1\r\n");
   plat::TestDriver driver;

@@ -29,6 +29,9 @@ xFont& xFont::GetInstance() {
 }
 
 xFont::xFont() {
+  // The texture manager is made first, so that it is destroyed after the font, whose
+  // pages give their textures back to it.
+  GetTextureManager();
   LanguageTable& lng = GetLanguageTable();
   if (!SetupFont(lng.GetFontName(), lng.GetFontSize()))
     ShowErrorBox(lng.GetText(u"CreaFontErrMsg"), lng.GetText(u"CreaFontErrTtl"));

@@ -1,6 +1,6 @@
-// The galaxy map: so far its node "Galaxy Map", shown, hidden and scrolled, and the
-// legend entries the session sets. The star systems, warps and panels come with the map's
-// own work.
+// The galaxy map: so far its node "Galaxy Map", shown, hidden and scrolled, the legend
+// entries the session sets, and the star-system list of command 70, with which it starts
+// the new-player guide it owns. The icons, warps and panels come with the map's own work.
 #pragma once
 
 #include <cstdint>
@@ -8,16 +8,21 @@
 #include <string>
 #include <utility>
 
+#include <vector>
+
 #include "client/cvn/engine/core/EventManager.h"
+#include "client/cvn/game/session/NewbieHelp.h"
+#include "client/cvn/net/OOLogic.h"
+#include "include/common/WorldRecords.h"
 
 namespace Vorn {
 class SceneNode;
 }
 
-class Galaxy : public Vorn::EventBase {
+class Galaxy : public Vorn::CmdDispatch, public Vorn::EventBase {
  public:
   // Its nodes belong to the parent they were built under and go with it.
-  Galaxy() = default;
+  Galaxy();
 
   // Builds "Galaxy Map" under the parent at that priority and position, once.
   void BuildScene(Vorn::SceneNode* parent, int32_t priority, int32_t x, int32_t y);
@@ -33,11 +38,19 @@ class Galaxy : public Vorn::EventBase {
   void Hide();
 
   int32_t OnEvent(const std::u16string&, const std::u16string&) override { return 0; }
+  // Command 70 replaces the star systems; while the player earns no research points it
+  // starts the new-player guide.
+  int OnCommand(uint16_t code, ACE_Message_Block* block) override;
   Vorn::SceneNode* Root() const { return root_; }
+  // The star systems in the server's order; the last is the player's home system.
+  const std::vector<StarSystemRecord>& StarSystems() const { return systems_; }
+  NewbieHelp& Guide() { return guide_; }
   // Legend entries by index: icon cell and text.
   const std::map<int32_t, std::pair<int32_t, std::u16string>>& Legend() const { return legend_; }
 
  private:
   Vorn::SceneNode* root_ = nullptr;
   std::map<int32_t, std::pair<int32_t, std::u16string>> legend_;
+  std::vector<StarSystemRecord> systems_;
+  NewbieHelp guide_{systems_};
 };

@@ -1,13 +1,13 @@
-// The world map nodes and drawings as far as the game session uses them.
+// The galaxy map and the planet surface view as far as the game session uses them.
 #include <algorithm>
 
 #include "client/cvn/engine/scene/SceneNode.h"
 #include "client/cvn/game/maps/Arrow.h"
 #include "client/cvn/game/maps/Galaxy.h"
 #include "client/cvn/game/maps/PlanetTerrain.h"
-#include "client/cvn/game/maps/Solar.h"
-#include "client/cvn/game/maps/SolarGraph.h"
-#include "client/cvn/game/maps/SolarNode.h"
+#include "client/cvn/game/shell/ClientApp.h"
+#include "include/common/CommandCodes.h"
+#include "include/common/Protocol.h"
 
 namespace {
 
@@ -25,39 +25,18 @@ void ScrollNode(Vorn::SceneNode* node, int32_t dx, int32_t dy, int32_t xLow, int
 
 }  // namespace
 
-bool SolarGraph::IsVisible() const {
-  return root_ && root_->IsVisible();
+Galaxy::Galaxy() {
+  RegisterCommand(cmd::kGalaxy);
 }
 
-void SolarGraph::Drag(int32_t dx, int32_t dy) {
-  ScrollNode(root_, dx, dy, 200, 200, 200, 200);
-}
-
-void SolarNode::Build(Vorn::SceneNode* parent, int32_t priority, int32_t x, int32_t y, int32_t) {
-  if (root_ || !parent) return;
-  root_ = parent->CreateChild(u"Solar Map");
-  if (!root_) return;
-  parent_ = parent;
-  root_->SetPriority(priority);
-  root_->SetPositionInt(x, y, 0);
-  root_->SetVisible(false);
-  root_->CreateChild(u"SolarObjs");
-  for (SolarGraph* g : graphs_) g->SetRoot(root_);
-}
-
-void SolarNode::AttachGraph(SolarGraph& graph) {
-  if (std::find(graphs_.begin(), graphs_.end(), &graph) == graphs_.end()) graphs_.push_back(&graph);
-  graph.SetRoot(root_);
-}
-
-void SolarNode::Unload() {
-  for (SolarGraph* g : graphs_) g->SetRoot(nullptr);
-  if (parent_) {
-    parent_->RemoveChildByName(u"Solar Map");
-    parent_->RemoveChildByName(u"SolarCtrls");
-  }
-  parent_ = nullptr;
-  root_ = nullptr;
+int Galaxy::OnCommand(uint16_t code, ACE_Message_Block* block) {
+  if (code != cmd::kGalaxy || !block) return -1;
+  // A remainder shorter than a record is ignored.
+  systems_.assign(block->length() / sizeof(StarSystemRecord), StarSystemRecord{});
+  for (StarSystemRecord& system : systems_) ReadFixedRecord(system, *block);
+  ClientApp* app = GetApp();
+  if (app && app->Player().researchIncome == 0) guide_.Enable();
+  return 0;
 }
 
 void Galaxy::BuildScene(Vorn::SceneNode* parent, int32_t priority, int32_t x, int32_t y) {
@@ -88,21 +67,6 @@ void Galaxy::Hide() {
 
 void Galaxy::SetLegendEntry(int32_t index, int32_t cell, const std::u16string& text) {
   legend_[index] = {cell, text};
-}
-
-void Solar::Show() {
-  if (entered_) Enable();
-  SetShown(true);
-}
-
-void Solar::Hide() {
-  SetShown(false);
-}
-
-void Solar::ClearSystem() {
-  planets_.clear();
-  system_ = {};
-  entered_ = false;
 }
 
 void PlanetTerrain::ScrollMap(int32_t dx, int32_t dy) {

@@ -1,36 +1,50 @@
-// The star-system map: so far its drawing, its planet list and its shown state. The
-// system's content, its commands and its panels come with the map's own work.
+// The star-system screen: the system the player is in, drawn by its star-system drawing. So
+// far it receives the system, its objects and the fleets' moves from the server, enters the
+// system, and shows what the player clicks in the side panel and the fleet panel; the
+// planet menu, planet actions and fleet commands come with the screen's own work.
 #pragma once
 
+#include <cstdint>
+#include <string>
 #include <vector>
 
-#include "client/cvn/engine/core/EventManager.h"
 #include "client/cvn/game/maps/SolarGraph.h"
-#include "client/cvn/game/session/ScreenState.h"
+#include "client/cvn/net/OOLogic.h"
 #include "include/common/WorldRecords.h"
 
 class Game;
 
-class Solar : public Vorn::EventBase, public ScreenState {
+class Solar : public Vorn::CmdDispatch, public SolarGraph {
  public:
-  explicit Solar(Game* game) : game_(game) {}
+  explicit Solar(Game* game);
+  ~Solar() override;
 
-  // Empties the shown system (there is none entered yet).
-  void ClearSystem();
-  const std::vector<PlanetRecord>& GetPlanetList() const { return planets_; }
-  // Shows the star-system nodes, and enables the map's events when a system is entered.
-  void Show();
-  void Hide();
-  SolarGraph& Graph() { return graph_; }
-  // The star system shown; its index is 0 while none is.
-  const StarSystemRecord& CurrentSystem() const { return system_; }
+  int OnCommand(uint16_t code, ACE_Message_Block* block) override;
+  int32_t OnEvent(const std::u16string& name, const std::u16string& argument) override;
+  void Show() override;
+  void Hide() override;
+  void ClearSystem() override;
 
-  int32_t OnEvent(const std::u16string&, const std::u16string&) override { return 0; }
+  const std::vector<PlanetRecord>& GetPlanetList() const { return Planets(); }
+  SolarGraph& Graph() { return *this; }
+  bool IsEntered() const { return entered_; }
+  int32_t AwaitingPlanetId() const { return awaitingPlanetId_; }
 
  private:
+  void OnSystem(ACE_Message_Block& block);
+  void OnEntered(ACE_Message_Block& block);
+  void OnFleet(ACE_Message_Block& block);
+  void OnPlanetUpdate(ACE_Message_Block& block);
+  void ClickPlanet(int32_t index);
+  void ClickFleet(int32_t id);
+
   Game* game_;
-  SolarGraph graph_;
-  std::vector<PlanetRecord> planets_;
-  StarSystemRecord system_{};
+  int32_t menuPlanetIndex_ = -1;
+  int32_t awaitingPlanetId_ = -1;
+  int32_t workingPlanetIndex_ = -1;
   bool entered_ = false;
+  int32_t lastSystemIndex_ = 0;
 };
+
+// The first building slot (up to the first empty one) whose type has a dockyard, or -1.
+int32_t FindPlanetDockyard(const PlanetRecord& planet);

@@ -9,6 +9,7 @@
 #include "client/cvn/engine/gui/GUILabel.h"
 #include "client/cvn/engine/gui/GUIOptional.h"
 #include "client/cvn/engine/gui/GUIPlane.h"
+#include "client/cvn/engine/gui/GUI_CommonDialog.h"
 #include "client/cvn/engine/gui/LayoutLoader.h"
 #include "client/cvn/engine/input/Mouse.h"
 #include "client/cvn/engine/render/DisplayState.h"
@@ -26,6 +27,7 @@
 #include "client/cvn/game/session/GameNet.h"
 #include "client/cvn/game/shell/ClientApp.h"
 #include "client/cvn/game/shell/LoginServer.h"
+#include "client/cvn/game/shell/frmLogin.h"
 #include "client/cvn/net/records/LocalClock.h"
 #include "client/cvn/net/records/RecordMessages.h"
 #include "include/common/CommandCodes.h"
@@ -164,13 +166,11 @@ std::vector<R> ReadArray(ACE_Message_Block& block) {
 }
 
 // Shows a notice in the common dialog ("Common.xml" of the skin), without button texts.
-// The common dialog is not built yet: until it is, the notice reaches the player only
-// through the log line OnNotice writes.
-void ShowNoticeBox(const std::u16string&) {}
-
-// A new title screen after the session ended; it shows the notice posted for it.
-void ReturnToTitleScreen() {
-  new LoginServer;
+void ShowNoticeBox(const std::u16string& text) {
+  ClientApp* app = GetApp();
+  if (!app || !app->InterfaceRoot()) return;
+  Vorn::GUI_CommonDialog::ShowMessageBox(app->InterfaceRoot(), app->Engine().SkinFolder() + u"Common.xml",
+                                         text, u"");
 }
 
 ACE_Time_Value Now() {
@@ -190,6 +190,12 @@ records::ClockOffset AppClockOffset() {
 
 Game* GetGame() {
   return Slot();
+}
+
+// A new title screen after the session ended (it makes its login conversation, which
+// shows the notice posted for it).
+void ReturnToTitleScreen() {
+  new frmLogin;
 }
 
 void SendGameMessage(uint16_t code, const void* payload, uint16_t length) {
@@ -214,6 +220,8 @@ Game::Game() : channel_(GetApp() ? &GetApp()->Network() : nullptr, [this] { retu
   InitFixedRecord(round_);
   commanders_.SetChannel(&channel_);
   designs_.SetChannel(&channel_);
+  armyOfPlayer_.SetChannel(&channel_);
+  armies_.SetChannel(&channel_);
   ClientApp* app = GetApp();
   if (app && app->Overlay()) app->Overlay()->SetActive(false);
 
@@ -257,8 +265,8 @@ Game::Game() : channel_(GetApp() ? &GetApp()->Network() : nullptr, [this] { retu
     const int32_t y = place->GetY();
     galaxy_.BuildScene(mainWindow_, priority, x, y);
     solarNode_.Build(mainWindow_, priority, x, y, 0);
-    solarNode_.AttachGraph(solar_.Graph());
-    solarNode_.AttachGraph(battle_.Graph());
+    solarNode_.AttachGraph(&solar_);
+    solarNode_.AttachGraph(&battle_);
     arrow_.Build();
     mainWindow_->RemoveChildByName(u"GameWindow");
   }
@@ -719,7 +727,7 @@ int Game::OnCommand(uint16_t code, ACE_Message_Block* block) {
     case cmd::kArmies: {
       UnloadForms(false);
       const std::vector<ArmyRecord> armies = ReadArray<ArmyRecord>(b);
-      for (const ArmyRecord& a : armies) armies_[a.id] = a;
+      for (const ArmyRecord& a : armies) armies_.Store(a.id, a);
       joinArmy_.Show(armies);
       return 0;
     }
@@ -778,7 +786,7 @@ int Game::OnCommand(uint16_t code, ACE_Message_Block* block) {
       return 0;
     case cmd::kArmyOfPlayer: {
       int32_t ids[2] = {0, 0};
-      if (ReadOne(ids, b)) armyOfPlayer_[ids[0]] = ids[1];
+      if (ReadOne(ids, b)) armyOfPlayer_.Store(ids[0], ids[1]);
       return 0;
     }
     case cmd::kJoinRequests:
@@ -977,7 +985,7 @@ void Game::OnOwnNation(ACE_Message_Block& block) {
 void Game::OnOwnArmy(ACE_Message_Block& block) {
   ArmyRecord record;
   if (!ReadOne(record, block)) return;
-  armies_[record.id] = record;
+  armies_.Store(record.id, record);
   ClientApp* app = GetApp();
   if (!app || record.id != app->Player().armyId) return;
   ad_.Remove(FieldText(ownArmy_.news));
@@ -1040,11 +1048,8 @@ void Game::OnQuests(ACE_Message_Block& block) {
     if (auto* scp = dynamic_cast<Vorn::ScpSprite*>(icon); scp && on) scp->PlayAction(u"Render");
   };
   blink(true);
-  const std::u16string flags = AccountFile(u"cache.ini");
-  for (const QuestRecord& q : quests) {
-    if (q.state <= 0) continue;
-    if (Vorn::ReadIniString(u"quest", Vorn::IntToWString(q.id), u"0", 2, flags).substr(0, 1) == u"0") return;
-  }
+  for (const QuestRecord& q : quests)
+    if (q.state > 0 && !FormQuest::ReadFlag(q.id)) return;
   blink(false);
 }
 

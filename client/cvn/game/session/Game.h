@@ -143,8 +143,11 @@ class Game : public Vorn::CmdDispatch, public Vorn::EventBase, public Vorn::Puls
   std::set<std::u16string>& Blacklist() { return blacklist_; }
   std::vector<MailRecord>& Mails() { return mails_; }
   const std::vector<MemberRecord>& Friends() const { return friends_; }
-  const std::map<int32_t, int32_t>& ArmyOfPlayer() const { return armyOfPlayer_; }
-  const std::map<int32_t, ArmyRecord>& Armies() const { return armies_; }
+  const std::map<int32_t, int32_t>& ArmyOfPlayer() const { return armyOfPlayer_.All(); }
+  const std::map<int32_t, ArmyRecord>& Armies() const { return armies_.All(); }
+  // The army id of a player / an army's record, asked for and waited for when not cached.
+  int32_t FetchCached209(int32_t playerId) { return armyOfPlayer_.Get(playerId); }
+  const ArmyRecord& FetchCached208(int32_t armyId) { return armies_.Get(armyId); }
   int32_t ExchangeRate() const { return exchangeRate_; }
   bool Goodbye() const { return goodbye_; }
   GameAd& Ticker() { return ad_; }
@@ -277,8 +280,8 @@ class Game : public Vorn::CmdDispatch, public Vorn::EventBase, public Vorn::Puls
   records::NetRequestChannel channel_;
   records::CommanderCache commanders_;
   records::DesignCache designs_;
-  std::map<int32_t, int32_t> armyOfPlayer_;
-  std::map<int32_t, ArmyRecord> armies_;
+  records::ArmyOfPlayerCache armyOfPlayer_;
+  records::ArmyCache armies_;
   std::set<std::u16string> blacklist_;
   std::vector<MemberRecord> friends_;
   std::vector<MailRecord> mails_;
@@ -292,3 +295,5 @@ class Game : public Vorn::CmdDispatch, public Vorn::EventBase, public Vorn::Puls
 
 // The current session, or null.
 Game* GetGame();
+// A new title screen after the session ended; it shows the notice posted for it.
+void ReturnToTitleScreen();

@@ -1,6 +1,8 @@
 // Helpers shared by the game session and the in-game screens.
 #include "client/cvn/game/session/GameHelpers.h"
 
+#include <algorithm>
+
 #include <vector>
 
 #include <ace/OS_NS_sys_time.h>
@@ -266,9 +268,10 @@ int32_t FleetStargateRange(const FleetRecord& fleet, const FleetSources& from) {
 }
 
 int32_t FleetShipCount(const FleetRecord& fleet) {
-  int32_t sum = 0;
+  // Summed wide: nine counts of a server's record can pass the range of one.
+  int64_t sum = 0;
   for (const FleetRecord::Group& g : fleet.groups) sum += g.count;
-  return sum;
+  return int32_t(std::clamp<int64_t>(sum, INT32_MIN, INT32_MAX));
 }
 
 int32_t FleetIconHull(const FleetRecord& fleet, const FleetSources& from) {

@@ -4,7 +4,9 @@
 #include "client/cvn/game/session/Game.h"
 
 #include <gtest/gtest.h>
+
 #include <unistd.h>
+#include <algorithm>
 
 #include <chrono>
 #include <cstring>
@@ -23,7 +25,6 @@
 #include "client/cvn/game/session/testing/SessionTestKit.h"
 #include "client/cvn/game/shell/ClientApp.h"
 #include "client/cvn/game/shell/LoginServer.h"
-#include "client/cvn/game/shell/testing/ShellTestKit.h"
 #include "client/cvn/net/OOLogic.h"
 #include "client/cvn/net/PacketCipher.h"
 #include "client/cvn/net/ReactorThread.h"
@@ -426,9 +427,11 @@ TEST_F(GameTest, ALostConnectionReturnsToTheTitleScreenWithItsNotice) {
   ASSERT_TRUE(PumpUntil([] { return GetGame() == nullptr; }));
   EXPECT_NE(LoginServer::Current(), nullptr) << "a new title screen";
   EXPECT_FALSE(app->InGame());
-  // The session's windows are gone; only the notice's box stands over the title screen.
-  ASSERT_EQ(app->InterfaceRoot()->ChildCount(), 1);
-  EXPECT_EQ(app->InterfaceRoot()->Children().begin()->first.rfind(u"CommonDialog", 0), 0u);
+  // The session's windows are gone; the notice's box stands over the title screen.
+  EXPECT_EQ(Find(app->InterfaceRoot(), u"MainWindow"), nullptr);
+  const auto& shown = app->InterfaceRoot()->Children();
+  EXPECT_TRUE(std::any_of(shown.begin(), shown.end(),
+                          [](const auto& child) { return child.first.rfind(u"CommonDialog", 0) == 0; }));
   ASSERT_TRUE(PumpUntil([this] { return log.Has("Login Server Close:The connection was closed."); }));
 }
 

@@ -29,6 +29,7 @@
 #include "platform/shell/Shell.h"
 #include "platform/testing/TestDriver.h"
 #include "tools/httpfixture/HttpFixture.h"
+#include "webpanel/testing/PanelTestKit.h"
 
 extern char** environ;
 
@@ -66,7 +67,7 @@ class StartUpTest : public ::testing::Test {
     plat::clearMessageBoxes();
     plat::setMessageBoxEcho(false);
     plat::gfx::resetEnvironment();
-    ProgramFolder::Dir().write("LMConfig.dat", shelltest::kPanelConfig);
+    pnlmtest::InstallPanel(ProgramFolder::Dir().host());
     ProgramFolder::Dir().write("UI/Default/mouse.xml", "<MouseCursor/>");
     // The updater window's download of the update list waits on the line for the whole
     // test: the downloader neither finishes nor retries (a retry's pause would move the
@@ -227,7 +228,7 @@ class ProgramRun {
     folder_ = ::mkdtemp(templ.data());
     std::filesystem::copy_file(CVN_PROGRAM_FILE, folder_ / "cvn");
     std::filesystem::copy_file(SIDELAMP_FILE, folder_ / "Sidelamp.so");
-    Write("LMConfig.dat", shelltest::kPanelConfig);
+    pnlmtest::InstallPanel(folder_);
     Write("setting.ini", shelltest::kSettings);
     Write("UI/Default/mouse.xml", "<MouseCursor/>");
     Write("UI/Default/Update.xml", shelltest::kUpdateLayout);

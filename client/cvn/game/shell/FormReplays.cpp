@@ -5,12 +5,11 @@
 
 #include "client/cvn/engine/gui/GUILabel.h"
 #include "client/cvn/engine/gui/GUIList.h"
-#include "client/cvn/engine/gui/GUI_CommonDialog.h"
 #include "client/cvn/engine/gui/LayoutLoader.h"
 #include "client/cvn/engine/render/DisplayState.h"
 #include "client/cvn/engine/util/FileUtil.h"
-#include "client/cvn/engine/util/HtmlLog.h"
 #include "client/cvn/engine/util/StringUtil.h"
+#include "client/cvn/game/session/Game.h"
 #include "client/cvn/game/shell/ClientApp.h"
 #include "client/cvn/game/shell/ReplayFile.h"
 #include "client/cvn/game/shell/ShellWindows.h"
@@ -99,14 +98,11 @@ int32_t FormReplays::OnEvent(const std::u16string& name, const std::u16string&) 
   } else if (name == u"ReplaysList LB DClick") {
     Vorn::GetEventManager().Post(u"BtReplaysPlay Click", u"", false);
   } else if (name == u"BtReplaysPlay Click") {
-    if (!GetApp()->InGame() || list_->GetSelected() < 0) return 0;
-    // The session's battle view plays replays; until it exists, say so instead of
-    // pretending to play.
-    const std::u16string path = list_->GetItemData(list_->GetSelected());
-    Vorn::GetHtmlLog().ErrorText(u"Replay list: the game session has no battle view to play " + path);
-    Vorn::GUI_CommonDialog::ShowMessageBox(
-        GetApp()->InterfaceRoot(), GetApp()->Engine().SkinFolder() + u"Common.xml",
-        u"The battle view that plays replays is not available: " + path, u"");
+    // On the title screen (no session) the title screen's own handler plays the replay.
+    Game* game = GetGame();
+    if (!GetApp()->InGame() || !game || list_->GetSelected() < 0) return 0;
+    game->BattleView().PlayReplay(list_->GetItemData(list_->GetSelected()));
+    Hide();
   } else if (name == u"BtReplaysClose Click") {
     Hide();
   }

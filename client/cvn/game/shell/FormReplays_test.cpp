@@ -1,6 +1,6 @@
 // Tests of the replay list: rows for the replay files of "\Replays" (other files, wrong
 // magics and cut headers skipped, row numbers consecutive), a fresh list on every show,
-// placement, and the play button with and without a game session.
+// placement, and the play button without a game session.
 #include "client/cvn/game/shell/FormReplays.h"
 
 #include <gtest/gtest.h>
@@ -17,7 +17,6 @@
 
 namespace {
 
-using shelltest::LogWatch;
 using shelltest::ProgramFolder;
 
 constexpr char kReplaysLayout[] = R"(<?xml version="1.0"?>
@@ -122,25 +121,19 @@ TEST_F(FormReplaysTest, TheWindowFitsTheAreaTheMainScreenLeavesInGameAndTheScree
   world.app->SetInGame(false);
 }
 
-TEST_F(FormReplaysTest, PlayingNeedsASessionAndSaysSoWhenItsBattleViewIsMissing) {
+// The session's battle view plays the replay (see the system window's tests); without a
+// session the list leaves playing to the title screen and stays open.
+TEST_F(FormReplaysTest, WithoutASessionTheListPlaysNothingAndStays) {
   form.Show();
   form.List()->Select(0);
   world.Pump();
-  // No session: the title screen plays replays itself; the list does nothing and stays.
-  Vorn::GetEventManager().Post(u"ReplaysList LB DClick", u"", false);
-  world.Pump();
-  world.Pump();
-  EXPECT_TRUE(form.IsBuilt());
-
-  world.app->SetInGame(true);
-  LogWatch log;
-  Vorn::GetEventManager().Post(u"BtReplaysPlay Click", u"", false);
-  world.Pump();
-  EXPECT_TRUE(log.Has("no battle view to play"));
-  bool notice = false;
-  for (const auto& [name, node] : world.app->InterfaceRoot()->Children())
-    notice = notice || name.rfind(u"CommonDialog", 0) == 0;
-  EXPECT_TRUE(notice);
+  for (bool inGame : {false, true}) {
+    world.app->SetInGame(inGame);
+    Vorn::GetEventManager().Post(u"ReplaysList LB DClick", u"", false);
+    world.Pump();
+    world.Pump();
+    EXPECT_TRUE(form.IsBuilt()) << inGame;
+  }
   world.app->SetInGame(false);
 }
 

@@ -19,6 +19,7 @@
 #include "client/cvn/engine/util/FileUtil.h"
 #include "client/cvn/engine/util/StringUtil.h"
 #include "client/cvn/game/session/Game.h"
+#include "client/cvn/game/session/testing/SessionTestKit.h"
 #include "client/cvn/game/shell/ClientApp.h"
 #include "client/cvn/game/shell/testing/ShellTestKit.h"
 #include "client/cvn/net/OOLogic.h"
@@ -131,11 +132,8 @@ class LoginTest : public ::testing::Test {
     o.endDelayMs = 100;
     server = std::make_unique<TestServer>(o);
     ProgramFolder::Dir().write("servers2.set", "[servers]\r\n1=" + o.bindAddress + "\r\n");
-    // The loading pictures of the game session.
-    std::vector<uint32_t> pixels(16 * 16, 0xFF204060u);
-    for (int n = 1; n <= 3; ++n)
-      files.add("\\Pic\\splash\\" + std::to_string(n) + ".spt", mkdata::MakeSpt(16, 16, pixels, 16, 16));
-    // The game session's main screen, empty here.
+    // The installation's files for the game session's screens, with an empty main screen.
+    sessiontest::AddInstalledPackage(files);
     const std::string mainScreen = "<UI/>";
     files.add("\\UI\\Default\\Main.xml", std::vector<uint8_t>(mainScreen.begin(), mainScreen.end()));
 
@@ -156,6 +154,9 @@ class LoginTest : public ::testing::Test {
     for (int i = 0; i < 8; ++i) GetPacketCipher().AddKeyCell();
   }
   void TearDown() override {
+    // As the program does at its end: open dialogs (notices) go before the interface they
+    // belong to.
+    Vorn::GetEventManager().Post(u"Program Exit", u"", true);
     reactor.reset();
     app.reset();
     EXPECT_EQ(LoginServer::Current(), nullptr);

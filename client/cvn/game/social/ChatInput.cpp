@@ -162,8 +162,7 @@ void Chat::SendInputLine() {
 
 bool Chat::SystemShown() const {
   Game* game = GetGame();
-  return game &&
-         (game->SolarMap().CurrentSystem().index != 0 || game->BattleView().CurrentSystem().index != 0);
+  return game && (game->SolarMap().System().index != 0 || game->BattleView().System().index != 0);
 }
 
 std::u16string Chat::OwnName() const {

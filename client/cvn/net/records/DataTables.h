@@ -1,6 +1,6 @@
 // The four static data tables received after login (building types, technologies, hulls,
 // components): ordered maps from the record's id to a copy of the record. A table message
-// replaces the whole table.
+// replaces the whole table; one with a cut record is refused.
 #pragma once
 
 #include <ace/Message_Block.h>
@@ -15,9 +15,14 @@ namespace records {
 template <typename R>
 class RecordTable {
  public:
-  // Empties the table, then inserts the payload's length / sizeof(R) records; bytes after
-  // the last whole record are ignored. Returns the number of records read.
+  // Empties the table, then inserts the payload's length / sizeof(R) records. A payload
+  // that is not a whole number of records (its count runs past its bytes) is refused: the
+  // table stays as it was and the check is reported. Returns the number of records read.
   size_t ReplaceFrom(ACE_Message_Block& block) {
+    if (block.length() % sizeof(R) != 0) {
+      ReportProtocolAssert("right.length() % sizeof(R) == 0", __FILE__, __LINE__);
+      return 0;
+    }
     map_.clear();
     size_t n = block.length() / sizeof(R);
     for (size_t i = 0; i < n; ++i) {

@@ -76,6 +76,22 @@ TEST(RecordMessages, ArraysReadWholeRecordsAndIgnoreTheTail) {
   EXPECT_EQ(tables.buildingTypes.Size(), 0u);  // an empty table message empties the table
 }
 
+TEST_F(InTempFolder, ATableWhoseLastRecordIsCutIsRefused) {
+  DataTables tables;
+  tables.hulls.Insert(tr::Hull(1, u"Old"));
+  for (size_t cut : {size_t(1), sizeof(HullRecord) - 1}) {
+    auto bytes = tr::ArrayBytes(std::vector{tr::Hull(2, u"New"), tr::Hull(3, u"Newer")});
+    bytes.resize(bytes.size() - cut);
+    Block b(bytes);
+    EXPECT_EQ(tables.hulls.ReplaceFrom(b.mb), 0u) << cut;
+    ASSERT_EQ(tables.hulls.Size(), 1u) << cut;
+    EXPECT_NE(tables.hulls.Find(1), nullptr) << "the table stays as it was";
+  }
+  const std::vector<std::string> lines = ErrorLogLines();
+  ASSERT_EQ(lines.size(), 2u);
+  EXPECT_NE(lines[0].find("right.length() % sizeof(R) == 0"), std::string::npos) << lines[0];
+}
+
 TEST_F(InTempFolder, AShortRecordIsReportedOnceAndLeftZero) {
   auto bytes = tr::Bytes(tr::Commander(5, 9, u"Tester", 1000));
   bytes.resize(100);

@@ -63,6 +63,8 @@ class RequestCache {
     return it == map_.end() ? nullptr : &it->second;
   }
   const std::map<int32_t, V>& All() const { return map_; }
+  // Forgets one value; the next lookup asks again.
+  void Erase(int32_t key) { map_.erase(key); }
   void Clear() { map_.clear(); }
 
  private:

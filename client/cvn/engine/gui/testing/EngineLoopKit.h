@@ -18,6 +18,7 @@
 #include "client/cvn/engine/sound/Sound.h"
 #include "platform/script/ScriptRunner.h"
 #include "platform/window/WindowSystem.h"
+#include "webpanel/testing/PanelTestKit.h"
 
 namespace Vorn::testing {
 
@@ -28,9 +29,7 @@ class EngineLoop {
     ResetEngineProcessState();
     SetMouse(nullptr);
     GetEngineSeams() = EngineSeams{};
-    world.Dir().write("LMConfig.dat",
-                      "[UI]\r\nLMMainWnd=100,100,396,385,./LM/LMMainWnd.bmp\r\n"
-                      "LMCloseBtn=356,8,20,20,Close ,./LM/LMCloseBtn.bmp\r\nLMWebCtrl=12,33,371,305\r\n");
+    pnlmtest::InstallPanel(world.Dir().host());
     world.Dir().write("setting.ini", "[Video]\r\nFullScreen=0\r\n[Options]\r\nLanguage=ENG\r\n");
     world.AddText("\\UI\\Default\\mouse.xml", "<MouseCursor/>");
     InstallInputSeams();

@@ -1,12 +1,15 @@
-// Tests of the game session and its screens: a client logged in against the game server
-// fixture, the session built from the server's bring-up, the main screen's and the chat's
-// layouts served from memory, and messages handed to the session as the dispatcher would.
+// Tests of the game session and its windows: a client logged in against the game server
+// fixture playing a scenario that brings the session up, a software device, the main
+// screen's and the chat's layouts served from memory, and messages handed to the session as
+// the dispatcher would.
 #pragma once
 
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -15,17 +18,20 @@
 #include "client/cvn/engine/gui/GUILabel.h"
 #include "client/cvn/engine/scene/SceneNode.h"
 #include "client/cvn/engine/scene/testing/SceneTestKit.h"
+#include "client/cvn/game/maps/testing/MapTestKit.h"
 #include "client/cvn/game/session/Game.h"
 #include "client/cvn/game/shell/ClientApp.h"
 #include "client/cvn/game/shell/LoginServer.h"
 #include "client/cvn/game/shell/testing/ShellTestKit.h"
 #include "client/cvn/game/social/testing/ChatTestKit.h"
+#include "client/cvn/net/OOLogic.h"
 #include "client/cvn/net/PacketCipher.h"
 #include "client/cvn/net/ReactorThread.h"
 #include "include/common/ProtocolConstants.h"
 #include "platform/core/Clock.h"
 #include "platform/shell/Shell.h"
 #include "tools/mkdata/AnimationFiles.h"
+#include "tools/mkdata/Installation.h"
 #include "tools/mkdata/SpriteFiles.h"
 #include "tools/testserver/TestServer.h"
 
@@ -96,26 +102,40 @@ inline Vorn::SceneNode* Find(Vorn::SceneNode* root, const std::u16string& name) 
   return nullptr;
 }
 
+// The installation's package files (layouts, pictures, animations), made from data/ once per
+// test program, so that every screen a test reaches finds its files as the program would.
+// The kits' own small layouts added after them take their place.
+inline void AddInstalledPackage(Vorn::testing::MemoryFiles& files) {
+  static const std::vector<mkdata::PackageFile> package = [] {
+    std::vector<mkdata::PackageFile> out;
+    std::string error;
+    if (!mkdata::InstallationPackageFiles(CVN_DATA_DIR, mkdata::GeneratedInstallationFiles(), out, error))
+      ADD_FAILURE() << error;
+    return out;
+  }();
+  for (const mkdata::PackageFile& f : package) files.add(f.name, f.content);
+}
+
 class SessionTest : public ::testing::Test {
  protected:
   void SetUp() override {
     plat::clearMessageBoxes();
     plat::setMessageBoxEcho(false);
-    ProgramFolder::Dir().write(
-        "Lng/ENG.ini", std::string(shelltest::kLanguage) + kSessionLanguage + chattest::kChatLanguage);
+    ProgramFolder::Dir().write("Lng/ENG.ini", std::string(shelltest::kLanguage) + kSessionLanguage +
+                                                  chattest::kChatLanguage + ExtraLanguage());
     std::filesystem::remove_all(ProgramFolder::Dir().hostPath("cache"));
     std::filesystem::remove_all(ProgramFolder::Dir().hostPath("Replays"));
-    std::vector<uint32_t> pixels(16 * 16, 0xFF204060u);
-    for (int n = 1; n <= 3; ++n)
-      files.add("\\Pic\\splash\\" + std::to_string(n) + ".spt", mkdata::MakeSpt(16, 16, pixels, 16, 16));
+    AddInstalledPackage(files);
     files.add("\\UI\\Default\\Main.xml", std::vector<uint8_t>(kMainXml, kMainXml + sizeof kMainXml - 1));
     chattest::AddChatLayout(files);
-    for (const mkdata::PackageFile& f : mkdata::AnimationSamples()) files.add(f.name, f.content);
-    // The tooltip backdrop every control with a tooltip loads.
-    files.add("\\UI\\Default\\Img\\common.bmp",
-              mkdata::MakeDds(4, 128, std::vector<uint32_t>(4 * 128, 0xFF000000u)));
+    maptest::AddMapFiles(files);
   }
+  // Language lines a test program adds to the session's.
+  virtual std::string ExtraLanguage() const { return {}; }
   void TearDown() override {
+    // As the program does at its end: open dialogs (the session's notices) go before the
+    // interface they belong to.
+    Vorn::GetEventManager().Post(u"Program Exit", u"", true);
     reactor.reset();
     app.reset();
     EXPECT_EQ(GetGame(), nullptr);
@@ -170,6 +190,77 @@ class SessionTest : public ::testing::Test {
   std::unique_ptr<TestServer> server;
   std::unique_ptr<ClientApp> app;
   std::unique_ptr<Vorn::ReactorThread> reactor;
+};
+
+// A game session logged in against the test server playing a scenario. The language table
+// is the shell kit's plus the texts given.
+class SessionWorld {
+ public:
+  // The installation's files come first: a test's own files added before Start take their
+  // place.
+  explicit SessionWorld(std::string scenario) : scenario_(std::move(scenario)) { AddInstalledPackage(files); }
+  ~SessionWorld() {
+    reactor_.reset();
+    // Messages still queued go to the session now, not to the queue's destructor at exit.
+    Vorn::GetOOLogic().ProcessQueue();
+    app_.reset();
+    server_.reset();
+    GetPacketCipher().ClearKey();
+    Vorn::GetEventManager().DispatchQueued();
+  }
+
+  // Logs in and waits until the session's bring-up has ended with the session notice.
+  void Start(const std::string& language = {}) {
+    plat::clearMessageBoxes();
+    plat::setMessageBoxEcho(false);
+    shelltest::ProgramFolder::Dir().write(
+        "Lng/ENG.ini", std::string(shelltest::kLanguage) + "E2E_SESSION_UP=Up\r\n" + language);
+    Vorn::GetLanguageTable().Load(u"ENG");
+    files.add("\\UI\\Default\\Main.xml", std::vector<uint8_t>(kMainXml, kMainXml + sizeof kMainXml - 1));
+    chattest::AddChatLayout(files);
+    maptest::AddMapFiles(files);
+    cvn::testserver::TestServer::Options o;
+    o.bindAddress = UniqueLoopback();
+    o.port = cvn::kGameServerPort;
+    o.playerId = 42;
+    server_ = std::make_unique<cvn::testserver::TestServer>(o);
+    ASSERT_TRUE(server_->SetScenario(scenario_));
+    ASSERT_TRUE(server_->Start());
+    shelltest::ProgramFolder::Dir().write("servers2.set", "[servers]\r\n1=" + o.bindAddress + "\r\n");
+    app_ = std::make_unique<ClientApp>();
+    GetApp(app_.get());
+    app_->SetCommandLine(u"sls1");
+    app_->CreateSceneRoots();
+    reactor_ = std::make_unique<Vorn::ReactorThread>(ACE_Reactor::instance());
+    ASSERT_TRUE(reactor_->Start());
+    new LoginServer;
+    for (int i = 0; i < 8; ++i) GetPacketCipher().AddKeyCell();
+    GetPacketCipher().ClearKey();
+    ASSERT_TRUE(LoginServer::StartLogin("t1", "tester", "t3"));
+    ASSERT_TRUE(PumpUntil([this] { return log_.Has("Message:Up"); }));
+    ASSERT_NE(GetGame(), nullptr);
+  }
+  // Delivers queued events and received messages (real time: the server answers).
+  bool PumpUntil(const std::function<bool()>& done,
+                 std::chrono::milliseconds limit = std::chrono::seconds(5)) {
+    return shelltest::PumpUntil(done, limit);
+  }
+  void Pump() {
+    Vorn::GetOOLogic().ProcessQueue();
+    Vorn::GetEventManager().DispatchQueued();
+  }
+  cvn::testserver::TestServer& server() { return *server_; }
+
+  plat::ScopedVirtualClock clock;
+  Vorn::testing::SceneDevice device{1024, 768};
+  Vorn::testing::MemoryFiles files;
+
+ private:
+  std::string scenario_;
+  shelltest::LogWatch log_;
+  std::unique_ptr<cvn::testserver::TestServer> server_;
+  std::unique_ptr<ClientApp> app_;
+  std::unique_ptr<Vorn::ReactorThread> reactor_;
 };
 
 }  // namespace sessiontest

@@ -29,10 +29,6 @@ inline constexpr char kLanguage[] =
     "DInput_Err_Msg=No input\r\nDInput_Err_Ttl=Input\r\nSYSTEM_FST_BOS=F2\r\n"
     "NWCHR_INPUTERR=A name has 2 to 10 letters or digits and no blank.\r\nNWCHR_INPUTILG=Not allowed.\r\n";
 
-inline constexpr char kPanelConfig[] =
-    "[UI]\r\nLMMainWnd=100,100,396,385,./LM/LMMainWnd.bmp\r\n"
-    "LMCloseBtn=356,8,20,20,Close ,./LM/LMCloseBtn.bmp\r\nLMWebCtrl=12,33,371,305\r\n";
-
 // Settings of a windowed start whose update list is refused at once (nothing listens on
 // the discard port), so that the updater window stays and the logo never starts.
 inline constexpr char kSettings[] =

@@ -58,12 +58,21 @@ World::World(const std::string& scenario, const Options& options) {
   }
 
   cvn::testserver::TestServer::Options game = options.server;
-  game.bindAddress = UniqueLoopback();
   game.port = cvn::kGameServerPort;
-  server_ = std::make_unique<cvn::testserver::TestServer>(game);
-  if (!server_->SetScenario(scenario) || !server_->Start()) {
-    error_ = "test server: " + server_->error();
-    return;
+  // Other test programs run at the same time and may hold an address: the next one is
+  // tried.
+  for (int attempt = 0;; ++attempt) {
+    game.bindAddress = UniqueLoopback();
+    server_ = std::make_unique<cvn::testserver::TestServer>(game);
+    if (!server_->SetScenario(scenario)) {
+      error_ = "test server: " + server_->error();
+      return;
+    }
+    if (server_->Start()) break;
+    if (attempt == 20) {
+      error_ = "test server: " + server_->error();
+      return;
+    }
   }
 
   const std::u16string win = plat::PathMap::fromHost(folder_);

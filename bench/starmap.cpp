@@ -148,8 +148,7 @@ void Collect(Vorn::SceneNode* node, std::vector<Quad>& out) {
   const int x = node->GetScreenX(), y = node->GetScreenY();
   if (auto* label = dynamic_cast<Vorn::GUILabel*>(node)) {
     for (const auto& g : label->Glyphs())
-      if (g.sprite)
-        out.push_back({x + int(g.x), y + int(g.y), int(g.sprite->GetWidth()), int(g.sprite->GetHeight())});
+      out.push_back({x + int(g.x), y + int(g.y), int(g.width), int(g.height)});
   }
   for (Vorn::Sprite* s : node->SpriteDrawList()) {
     if (!s->IsShown()) continue;

@@ -305,7 +305,8 @@ TEST_F(EditBoxTest, TypingPastTheRightEdgeScrollsAndTheLabelHoldsOnlyWhatFits) {
   EXPECT_EQ(box->GetFirstVisible(), 0u);
   EXPECT_EQ(box->TextLabel().GetText(), u"0123456789") << "the nine that fit and one more";
   size_t shown = 0;
-  for (const auto& g : box->TextLabel().Glyphs()) shown += g.sprite && g.sprite->IsShown();
+  for (size_t i = 0; i < box->TextLabel().Glyphs().size(); ++i)
+    shown += box->TextLabel().GlyphSprite(i)->IsShown();
   EXPECT_EQ(shown, 9u);
 
   std::u16string longText(100000, u'x');
@@ -409,7 +410,7 @@ TEST_F(EditBoxTest, TheLayoutSetsLimitColourPasswordAndLabelColour) {
   EXPECT_EQ(pass->TextLabel().GetWidth(), 64u);
   pass->SetText(u"abcdefghijk");
   EXPECT_EQ(pass->DisplayText(), u"########");
-  EXPECT_EQ(pass->TextLabel().Glyphs()[0].sprite->GetTransparency(), 40);
+  EXPECT_EQ(pass->TextLabel().GlyphSprite(0)->GetTransparency(), 40);
 }
 
 }  // namespace

@@ -88,7 +88,50 @@ void GUILabel::SetPositionExpr(std::string x, std::string y, int32_t anchor) {
 }
 
 void GUILabel::PlaceGlyph(Glyph& g) {
-  g.sprite->SetPosition(screenX_ + g.x, screenY_ + g.y);
+  if (g.sprite) g.sprite->SetPosition(screenX_ + g.x, screenY_ + g.y);
+}
+
+void GUILabel::ScaleGlyph(Glyph& g, float xPercent, float yPercent) {
+  g.scaleX = xPercent, g.scaleY = yPercent;
+  g.width = ScaledSize(xPercent / 100.f, g.frameWidth);
+  g.height = ScaledSize(yPercent / 100.f, g.frameHeight);
+  if (g.sprite) g.sprite->SetScale(xPercent, yPercent);
+}
+
+void GUILabel::ShowGlyph(Glyph& g, bool shown) {
+  g.shown = shown;
+  if (g.sprite) g.sprite->Show(shown);
+}
+
+void GUILabel::ColourGlyph(Glyph& glyph, int32_t r, int32_t g, int32_t b) {
+  glyph.red = r, glyph.green = g, glyph.blue = b;
+  if (glyph.sprite) glyph.sprite->SetColor(r, g, b);
+}
+
+Sprite& GUILabel::MakeSprite(Glyph& g) {
+  if (g.character == u'\n') {
+    g.sprite = std::make_unique<LineFeedSprite>(g.frameHeight);
+  } else {
+    g.sprite = std::make_unique<Sprite>();
+    if (g.cell)
+      g.sprite->LoadRect(g.cell->page, g.cell->left, g.cell->right, g.cell->top, g.cell->bottom, true, false);
+    else
+      g.sprite->LoadRect(u"", 0, 0, 0, 0, true, false);
+  }
+  Sprite& s = *g.sprite;
+  s.SetColor(g.red, g.green, g.blue);
+  s.SetTransparency(transparency_);
+  if (glyphDepthSet_) s.SetDepth(glyphDepth_);
+  if (g.scaleX != 100 || g.scaleY != 100) s.SetScale(g.scaleX, g.scaleY);
+  s.Show(g.shown);
+  PlaceGlyph(g);
+  return s;
+}
+
+Sprite* GUILabel::GlyphSprite(size_t index) {
+  if (index >= glyphs_.size()) return nullptr;
+  Glyph& g = glyphs_[index];
+  return g.sprite ? g.sprite.get() : &MakeSprite(g);
 }
 
 void GUILabel::PlaceGlyphs() {
@@ -99,33 +142,38 @@ void GUILabel::PlaceGlyphs() {
 
 void GUILabel::SetScale(float xPercent, float yPercent) {
   SceneNode::SetScale(xPercent, yPercent);
-  for (Glyph& g : glyphs_) g.sprite->SetScale(xPercent, yPercent);
+  for (Glyph& g : glyphs_) ScaleGlyph(g, xPercent, yPercent);
 }
 
 void GUILabel::SetColor(int32_t r, int32_t g, int32_t b) {
   red_ = r, green_ = g, blue_ = b;
-  for (Glyph& glyph : glyphs_) glyph.sprite->SetColor(r, g, b);
+  for (Glyph& glyph : glyphs_) ColourGlyph(glyph, r, g, b);
   if (underlineSprite_) underlineSprite_->SetColor(r, g, b);
   SceneNode::SetColor(r, g, b);
 }
 
 void GUILabel::SetTransparency(int32_t percent) {
   transparency_ = percent;
-  for (Glyph& g : glyphs_) g.sprite->SetTransparency(percent);
+  for (Glyph& g : glyphs_)
+    if (g.sprite) g.sprite->SetTransparency(percent);
   if (underlineSprite_) underlineSprite_->SetTransparency(percent);
   SceneNode::SetTransparency(percent);
 }
 
 void GUILabel::SetDepth(float z) {
   if (depthLocked_) return;
-  for (Glyph& g : glyphs_) g.sprite->SetDepth(z);
+  glyphDepthSet_ = true, glyphDepth_ = z;
+  for (Glyph& g : glyphs_)
+    if (g.sprite) g.sprite->SetDepth(z);
   SceneNode::SetDepth(z);
 }
 
 void GUILabel::Draw() {
   if (!visible_) return;
   DrawNode();
-  for (Glyph& g : glyphs_) g.sprite->Draw();
+  // Hidden glyphs draw nothing, so they need no sprite.
+  for (Glyph& g : glyphs_)
+    if (g.shown) (g.sprite ? *g.sprite : MakeSprite(g)).Draw();
   if (underlineSprite_) underlineSprite_->Draw();
 }
 
@@ -143,6 +191,7 @@ GUIBase* GUILabel::Clone(const std::u16string& name) {
 
 void GUILabel::ClearGlyphs() {
   glyphs_.clear();
+  glyphDepthSet_ = false;
 }
 
 void GUILabel::SetAutoSize(bool on) {
@@ -182,7 +231,7 @@ void GUILabel::SetUnderline(bool on) {
 
 void GUILabel::SetGlyphColor(int32_t first, int32_t end, int32_t r, int32_t g, int32_t b) {
   const int64_t last = std::min<int64_t>(end, int64_t(glyphs_.size()));
-  for (int64_t i = std::max(first, 0); i < last; ++i) glyphs_[size_t(i)].sprite->SetColor(r, g, b);
+  for (int64_t i = std::max(first, 0); i < last; ++i) ColourGlyph(glyphs_[size_t(i)], r, g, b);
 }
 
 void GUILabel::SetTextInt(int32_t value) {
@@ -213,16 +262,17 @@ void GUILabel::SetText(const std::u16string& input) {
   xFont& font = xFont::GetInstance();
   glyphs_.reserve(text_.size());
   for (char16_t c : text_) {
-    Glyph g;
+    Glyph& g = glyphs_.emplace_back();
     g.character = c;
     if (c == u'\n') {
-      g.sprite = std::make_unique<LineFeedSprite>(glyphs_.empty() ? 0 : glyphs_.back().sprite->GetHeight());
-    } else {
-      const GlyphCell cell = font.GetGlyph(c);
-      g.sprite = std::make_unique<Sprite>();
-      g.sprite->LoadRect(cell.page, cell.left, cell.right, cell.top, cell.bottom, true, false);
+      // A line feed is two pixels wide and as high as the character before it.
+      g.frameWidth = 2;
+      g.frameHeight = glyphs_.size() < 2 ? 0 : glyphs_[glyphs_.size() - 2].height;
+    } else if ((g.cell = font.FindGlyph(c))) {
+      g.frameWidth = uint32_t(g.cell->right - g.cell->left);
+      g.frameHeight = uint32_t(g.cell->bottom - g.cell->top);
     }
-    glyphs_.push_back(std::move(g));
+    g.width = g.frameWidth, g.height = g.frameHeight;
   }
   SetColor(red_, green_, blue_);
   for (const ColourRange& r : ranges) {
@@ -242,8 +292,7 @@ void GUILabel::Layout() {
   bool wordWrapped = false;  // the current word was moved by a break already
   for (size_t i = 0; i < glyphs_.size(); ++i) {
     Glyph& g = glyphs_[i];
-    Sprite& s = *g.sprite;
-    float gw = float(s.GetWidth()), gh = float(s.GetHeight());
+    float gw = float(g.width), gh = float(g.height);
     if (IsAsciiAlnum(g.character)) {
       if (wordStart < 0 && !wordWrapped) wordStart = ptrdiff_t(i);
     } else {
@@ -255,8 +304,8 @@ void GUILabel::Layout() {
       if (x + gw > width || g.character == u'\n') {
         y += gh;
         if (g.character == u' ') {
-          s.SetScale(0, 100);
-          gw = float(s.GetWidth());
+          ScaleGlyph(g, 0, 100);
+          gw = float(g.width);
         }
         x = 0;
         if (wordStart >= 0) {
@@ -264,8 +313,8 @@ void GUILabel::Layout() {
             Glyph& m = glyphs_[j];
             m.x = x, m.y = y;
             PlaceGlyph(m);
-            x += float(m.sprite->GetWidth()) - 2;
-            if (!autoSize_) m.sprite->Show(!(y + gh > height));
+            x += float(m.width) - 2;
+            if (!autoSize_) ShowGlyph(m, !(y + gh > height));
           }
           wordStart = -1;
           wordWrapped = true;
@@ -277,13 +326,13 @@ void GUILabel::Layout() {
     } else if (!autoSize_) {
       shown = !(x + gw > width);
     }
-    s.Show(shown);
+    ShowGlyph(g, shown);
     g.x = x, g.y = y;
     PlaceGlyph(g);
     x = std::max(0.f, x + gw - 2);
     if (shown && x > widest) widest = std::round(x);
   }
-  const float textHeight = float(glyphs_.back().sprite->GetHeight()) + y;
+  const float textHeight = float(glyphs_.back().height) + y;
   if (autoSize_) {
     // Each growth lays the text out again, alignment included.
     const bool taller = float(height_) < textHeight, wider = float(width_) < widest;
@@ -312,12 +361,12 @@ void GUILabel::ApplyClip() {
   for (Glyph& g : glyphs_) {
     const float sx = screenX_ + g.x;
     if (sx < float(clipLeft_)) {
-      g.sprite->Show(false);
+      ShowGlyph(g, false);
     } else if (sx > float(clipRight_)) {
-      g.sprite->Show(false);
+      ShowGlyph(g, false);
       if (runEnd == -1) runEnd = g.x;
     } else {
-      g.sprite->Show(true);
+      ShowGlyph(g, true);
       if (runStart == -1) runStart = g.x;
     }
   }

@@ -15,13 +15,23 @@
 namespace Vorn {
 
 class Sprite;
+struct GlyphCell;
 
 class GUILabel : public GUIBase {
  public:
+  // One character. Its sprite is made when the glyph is first drawn (or asked for through
+  // GlyphSprite): a label may hold many characters that never show, such as the rows of
+  // a long list out of view. Until then the record keeps what the sprite would hold.
   struct Glyph {
     float x = 0, y = 0;  // relative to the label
     char16_t character = 0;
     std::unique_ptr<Sprite> sprite;
+    const GlyphCell* cell = nullptr;  // the font's cell; null for a line feed or an unplaceable character
+    uint32_t frameWidth = 0, frameHeight = 0;
+    float scaleX = 100, scaleY = 100;  // percent
+    uint32_t width = 0, height = 0;    // the frame scaled, as the sprite reports it
+    bool shown = true;
+    int32_t red = 255, green = 255, blue = 255;
   };
 
   GUILabel();
@@ -65,12 +75,18 @@ class GUILabel : public GUIBase {
   virtual void SetColorTags(bool on);
 
   const std::vector<Glyph>& Glyphs() const { return glyphs_; }
+  // The sprite of glyph `index`, made now when it has not been drawn yet; null out of range.
+  Sprite* GlyphSprite(size_t index);
   Sprite* UnderlineSprite() const { return underlineSprite_.get(); }
   bool GetColorTags() const { return colourTags_; }
 
  private:
   void PlaceGlyphs();
   void PlaceGlyph(Glyph& g);
+  Sprite& MakeSprite(Glyph& g);
+  static void ScaleGlyph(Glyph& g, float xPercent, float yPercent);
+  static void ShowGlyph(Glyph& g, bool shown);
+  static void ColourGlyph(Glyph& glyph, int32_t r, int32_t g, int32_t b);
 
   std::u16string text_;
   bool autoSize_ = false;
@@ -83,6 +99,9 @@ class GUILabel : public GUIBase {
   bool underline_ = false;
   std::unique_ptr<Sprite> underlineSprite_;
   bool colourTags_ = true;
+  // The depth given to the glyphs since their text was set; new glyphs keep the sprite's own.
+  bool glyphDepthSet_ = false;
+  float glyphDepth_ = 0;
   std::vector<Glyph> glyphs_;
 };
 

@@ -77,8 +77,8 @@ TEST_F(LabelTest, BackslashNBreaksOnlyMultiLineText) {
   GUILabel* single = Add(400, 40);
   single->SetText(u"ab\\ncd");
   ASSERT_EQ(Text(single), u"ab\ncd");
-  EXPECT_EQ(single->Glyphs()[2].sprite->GetWidth(), 2u) << "a line feed is a two-pixel glyph";
-  EXPECT_EQ(single->Glyphs()[2].sprite->GetHeight(), uint32_t(kGlyphHeight));
+  EXPECT_EQ(single->GlyphSprite(2)->GetWidth(), 2u) << "a line feed is a two-pixel glyph";
+  EXPECT_EQ(single->GlyphSprite(2)->GetHeight(), uint32_t(kGlyphHeight));
   EXPECT_EQ(single->Glyphs()[3].x, 2 * kGlyphAdvance + 0);  // the feed advances max(0, 2 - 2)
   EXPECT_EQ(single->Glyphs()[3].y, 0);
 
@@ -104,22 +104,22 @@ TEST_F(LabelTest, AWordCrossingTheEdgeMovesToTheNextLineWhole) {
   GUILabel* blanks = Add(40, 100);
   blanks->SetMultiLine(true);
   blanks->SetText(u"abcd efgh");
-  EXPECT_EQ(blanks->Glyphs()[4].sprite->GetWidth(), 0u);
+  EXPECT_EQ(blanks->GlyphSprite(4)->GetWidth(), 0u);
   EXPECT_EQ(blanks->Glyphs()[5].x, 0);
   EXPECT_EQ(blanks->Glyphs()[5].y, kGlyphHeight);
   // Lines below the label's height are hidden.
   GUILabel* shortLabel = Add(40, 20);
   shortLabel->SetMultiLine(true);
   shortLabel->SetText(u"abcd efgh");
-  EXPECT_TRUE(shortLabel->Glyphs()[0].sprite->IsShown());
-  EXPECT_FALSE(shortLabel->Glyphs()[5].sprite->IsShown());
+  EXPECT_TRUE(shortLabel->GlyphSprite(0)->IsShown());
+  EXPECT_FALSE(shortLabel->GlyphSprite(5)->IsShown());
 }
 
 TEST_F(LabelTest, ASingleLineHidesWhatPassesItsWidth) {
   GUILabel* label = Add(30, 20);
   label->SetText(u"abcd");
-  EXPECT_TRUE(label->Glyphs()[2].sprite->IsShown());   // 16 + 10 <= 30
-  EXPECT_FALSE(label->Glyphs()[3].sprite->IsShown());  // 24 + 10 > 30
+  EXPECT_TRUE(label->GlyphSprite(2)->IsShown());   // 16 + 10 <= 30
+  EXPECT_FALSE(label->GlyphSprite(3)->IsShown());  // 24 + 10 > 30
 }
 
 TEST_F(LabelTest, AutoSizeGrowsToTheWidestLineAndNeverShrinks) {
@@ -170,16 +170,45 @@ TEST_F(LabelTest, TheClipWindowHidesGlyphsOutsideItAndCutsTheUnderline) {
   label->SetUnderline(true);
   label->SetClipRange(100 + 8, 100 + 40);
   label->SetPositionInt(100, 50, kAnchorTopLeft);
-  const auto& g = label->Glyphs();
-  EXPECT_FALSE(g[0].sprite->IsShown());
-  EXPECT_TRUE(g[1].sprite->IsShown());
-  EXPECT_TRUE(g[5].sprite->IsShown());
-  EXPECT_FALSE(g[6].sprite->IsShown());
+  EXPECT_FALSE(label->GlyphSprite(0)->IsShown());
+  EXPECT_TRUE(label->GlyphSprite(1)->IsShown());
+  EXPECT_TRUE(label->GlyphSprite(5)->IsShown());
+  EXPECT_FALSE(label->GlyphSprite(6)->IsShown());
   Sprite* underline = label->UnderlineSprite();
   ASSERT_NE(underline, nullptr);
   EXPECT_EQ(underline->GetWidth(), 48u - 8u);
   EXPECT_FLOAT_EQ(underline->GetX(), 108);
   EXPECT_FLOAT_EQ(underline->GetY(), 50 + 20 - 3);
+}
+
+TEST_F(LabelTest, GlyphSpritesAreMadeWhenDrawnWithWhatWasSetBeforeAndFollowLaterChanges) {
+  GUILabel* label = Add(30, 20);  // "abcdef" on one line: glyphs from index 3 pass the width
+  label->SetText(u"abcdef");
+  label->SetColor(0, 0, 255);
+  label->SetGlyphColor(1, 2, 255, 0, 0);
+  label->SetTransparency(40);
+  label->SetDepth(0.25f);
+  label->SetScale(100, 200);
+  label->SetPositionInt(20, 30, kAnchorTopLeft);
+  for (const auto& g : label->Glyphs()) EXPECT_EQ(g.sprite, nullptr) << "nothing is drawn yet";
+
+  label->SetTransparency(0);
+  EXPECT_EQ(GlyphColour(label, 0), 0x0000FFu);
+  EXPECT_EQ(GlyphColour(label, 1), 0xFF0000u);
+  EXPECT_NE(label->Glyphs()[2].sprite, nullptr);
+  EXPECT_EQ(label->Glyphs()[3].sprite, nullptr) << "a hidden glyph needs no sprite";
+  Sprite* late = label->GlyphSprite(3);
+  EXPECT_FALSE(late->IsShown());
+  EXPECT_EQ(late->GetHeight(), uint32_t(2 * kGlyphHeight));
+  EXPECT_FLOAT_EQ(late->GetQuad().Depth(), 0.25f);
+  EXPECT_FLOAT_EQ(late->GetX(), 20 + label->Glyphs()[3].x);
+  EXPECT_FLOAT_EQ(late->GetY(), 30);
+
+  // Changes reach the sprites made already.
+  label->SetColor(0, 255, 0);
+  label->SetPositionInt(40, 30, kAnchorTopLeft);
+  EXPECT_FLOAT_EQ(label->Glyphs()[0].sprite->GetX(), 40);
+  EXPECT_EQ(GlyphColour(label, 1), 0x00FF00u);
 }
 
 TEST_F(LabelTest, ACloneHasTheTextSizeAndFlagsButNotTheColour) {

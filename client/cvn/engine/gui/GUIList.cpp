@@ -260,8 +260,8 @@ void GUIList::Clear() {
   for (const std::u16string& row : rows_) {
     RemoveEventActions(row + u" LB Down");
     RemoveEventActions(row + u" LB DClick");
-    RemoveChildByName(row);
   }
+  RemoveChildrenByName(rows_);
   rows_.clear();
   rowNodes_.clear();
   texts_.clear();

@@ -29,7 +29,7 @@ class RaiseTextTest : public ::testing::Test {
     }
   }
   GUILabel* Label(int n) { return dynamic_cast<GUILabel*>(raise->FindChild(u"hit" + IntToWString(n))); }
-  static int32_t Transparency(GUILabel* label) { return label->Glyphs().at(0).sprite->GetTransparency(); }
+  static int32_t Transparency(GUILabel* label) { return label->GlyphSprite(0)->GetTransparency(); }
 
   plat::TestDriver driver;
   GuiWorld world;

@@ -22,6 +22,7 @@ void TestAgainstRoot(SceneNode* node) {
 SceneNode::SceneNode() = default;
 
 SceneNode::~SceneNode() {
+  dying_ = true;
   RemoveAllChildren();
   RemoveAllSprites();
 }
@@ -99,7 +100,7 @@ void SceneNode::SetPositionInt(int32_t x, int32_t y, int32_t anchor) {
 }
 
 void SceneNode::RecomputeBounds() {
-  for (SceneNode* n = this; n; n = n->parent_) {
+  for (SceneNode* n = this; n && !n->dying_; n = n->parent_) {
     n->width_ = 0, n->height_ = 0;
     for (auto& [name, child] : n->children_) {
       const float px = child->x_ * n->scaleX_, py = child->y_ * n->scaleY_;
@@ -187,6 +188,28 @@ bool SceneNode::RemoveChildByName(const std::u16string& name) {
   doomed.reset();
   RecomputeBounds();
   return true;
+}
+
+bool SceneNode::RemoveChildrenByName(const std::vector<std::u16string>& names) {
+  bool all = true;
+  std::vector<std::unique_ptr<SceneNode>> doomed;
+  doomed.reserve(names.size());
+  for (const std::u16string& name : names) {
+    auto it = children_.find(name);
+    if (it == children_.end()) {
+      GetHtmlLog().ErrorText(u"<p>Node不存在");
+      all = false;
+      continue;
+    }
+    ErasePriority(priorityOrder_, it->second.get());
+    doomed.push_back(std::move(it->second));
+    children_.erase(it);
+  }
+  // As for one child: the draw list no longer names the doomed ones while they go.
+  RebuildChildOrder();
+  doomed.clear();
+  RecomputeBounds();
+  return all;
 }
 
 bool SceneNode::RemoveChild(SceneNode* node) {

@@ -72,6 +72,9 @@ class SceneNode {
   SceneNode* AddChild(const std::u16string& name, SceneNode* node);
   SceneNode* CreateChild(const std::u16string& name);
   bool RemoveChildByName(const std::u16string& name);
+  // RemoveChildByName for each name, with the draw order and the bounds put right once at
+  // the end; false when a name was not found.
+  bool RemoveChildrenByName(const std::vector<std::u16string>& names);
   bool RemoveChild(SceneNode* node);
   void RemoveAllChildren();
   SceneNode* MoveChild(const std::u16string& name, SceneNode* newParent);
@@ -147,6 +150,9 @@ class SceneNode {
   std::set<uint8_t> layerKeys_;
   std::list<std::u16string> overlap_;
   std::u16string tag_;
+  // Set by the destructor: a node going away keeps no bounds, and whoever removes it puts
+  // the bounds of what remains right afterwards.
+  bool dying_ = false;
 };
 
 class LinkNode : public SceneNode {

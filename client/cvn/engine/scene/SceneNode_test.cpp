@@ -6,6 +6,7 @@
 
 #include "client/cvn/engine/scene/SceneManager.h"
 #include "client/cvn/engine/scene/testing/SceneTestKit.h"
+#include "client/cvn/engine/util/StringUtil.h"
 #include "platform/core/Clock.h"
 #include "platform/shell/Shell.h"
 
@@ -107,6 +108,29 @@ TEST(SceneNodeTree, ChildrenGrowTheirParentAndNeverShrinkIt) {
   EXPECT_EQ(root.GetWidth(), 80u) << "growth continues up the tree";
   parent->RecomputeBounds();
   EXPECT_EQ(parent->GetWidth(), 35u);
+}
+
+TEST(SceneNodeTree, RemovingSeveralChildrenByNameKeepsTheRestInOrderAndShrinksTheBounds) {
+  SceneNode root;
+  SceneNode* parent = root.CreateChild(u"p");
+  for (int i = 0; i < 4; ++i) {
+    SceneNode* c = parent->CreateChild(u"c" + IntToWString(i));
+    c->SetPosition(float(i * 10), 0, 0);
+    c->SetWidth(10);
+    c->SetHeight(5);
+  }
+  parent->FindChild(u"c3")->CreateChild(u"wide")->SetWidth(100);
+  EXPECT_EQ(root.GetWidth(), 130u);
+
+  EXPECT_FALSE(parent->RemoveChildrenByName({u"c1", u"missing", u"c3"})) << "a name was not found";
+  EXPECT_EQ(parent->ChildCount(), 2);
+  ASSERT_EQ(parent->ChildDrawList().size(), 2u);
+  EXPECT_EQ(parent->ChildDrawList()[0]->GetName(), u"c0");
+  EXPECT_EQ(parent->ChildDrawList()[1]->GetName(), u"c2");
+  EXPECT_EQ(parent->GetWidth(), 30u) << "the bounds of what remains";
+  EXPECT_EQ(root.GetWidth(), 30u) << "up to the root";
+  EXPECT_TRUE(parent->RemoveChildrenByName({u"c0", u"c2"}));
+  EXPECT_EQ(parent->ChildCount(), 0);
 }
 
 TEST(SceneNodeDraw, ChildrenDrawInPriorityOrder) {

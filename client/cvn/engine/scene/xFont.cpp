@@ -69,13 +69,19 @@ bool xFont::MeasureText(const std::u16string& text, MeasureRect* rect, bool noCl
 }
 
 GlyphCell xFont::GetGlyph(char16_t ch) {
-  if (auto it = cache_.find(ch); it != cache_.end()) return it->second;
-  if (!font_) return {};
+  const GlyphCell* cell = FindGlyph(ch);
+  return cell ? *cell : GlyphCell{};
+}
+
+const GlyphCell* xFont::FindGlyph(char16_t ch) {
+  std::unique_ptr<const GlyphCell*[]>& block = index_[ch >> 8];
+  if (block && block[ch & 0xFF]) return block[ch & 0xFF];
+  if (!font_) return nullptr;
   MeasureRect m;
   MeasureText(std::u16string(1, ch), &m, true, false);
   const int32_t w = m.right, h = m.bottom;
   // A cell larger than a page cannot be placed anywhere.
-  if (w <= 0 || h <= 0 || w > kPage || h > kPage) return {};
+  if (w <= 0 || h <= 0 || w > kPage || h > kPage) return nullptr;
 
   plat::font::ImageView32 view{pixels_.data(), kPage, kPage, kPage};
   font_->fillRect(view, {0, 0, w, h}, 0xFF000000u);
@@ -97,19 +103,20 @@ GlyphCell xFont::GetGlyph(char16_t ch) {
   if (!page) {
     Device* dev = GetDisplayState().device.get();
     std::unique_ptr<Texture> tex;
-    if (!dev || failed(dev->createTexture(kPage, kPage, 1, 0, Fmt::A4R4G4B4, Pool::Managed, tex))) return {};
+    if (!dev || failed(dev->createTexture(kPage, kPage, 1, 0, Fmt::A4R4G4B4, Pool::Managed, tex)))
+      return nullptr;
     const std::u16string name = u"\\MemoryTexture\\font\\" + IntToWString(int(pages_.size()));
     const Texture* made = tex.get();
     TextureEntry* entry = GetTextureManager().AddTexture(name, std::move(tex));
     // A name already registered by another font object is not ours to write into.
-    if (!entry || entry->texture.get() != made) return {};
+    if (!entry || entry->texture.get() != made) return nullptr;
     entry->info.width = entry->info.height = kPage;
     pages_.push_back(GlyphPage{0, 0, h, true, name, entry});
     page = &pages_.back();
   }
 
   LockedRect lr;
-  if (failed(page->texture->texture->lock(0, lr, nullptr, kLockNoSysLock))) return {};
+  if (failed(page->texture->texture->lock(0, lr, nullptr, kLockNoSysLock))) return nullptr;
   auto texel = [&](int32_t col, int32_t row) -> uint16_t& {
     return *reinterpret_cast<uint16_t*>(lr.bits + std::ptrdiff_t(page->y + row) * lr.pitch +
                                         std::ptrdiff_t(page->x + col) * 2);
@@ -134,10 +141,12 @@ GlyphCell xFont::GetGlyph(char16_t ch) {
     }
   page->texture->texture->unlock(0);
 
-  GlyphCell cell{page->x, page->y, page->x + w, page->y + h, page->name};
-  cache_.emplace(ch, cell);
+  const GlyphCell& cell =
+      cache_.emplace(ch, GlyphCell{page->x, page->y, page->x + w, page->y + h, page->name}).first->second;
   page->x += w;
-  return cell;
+  if (!block) block = std::make_unique<const GlyphCell*[]>(256);  // value-initialised: all null
+  block[ch & 0xFF] = &cell;
+  return &cell;
 }
 
 }  // namespace Vorn

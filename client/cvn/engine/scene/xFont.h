@@ -4,6 +4,7 @@
 // the cell's rectangle of its page, and measure text here.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -38,6 +39,10 @@ class xFont {
   virtual bool SetupFont(const std::u16string& face, int32_t points);
   virtual bool MeasureText(const std::u16string& text, MeasureRect* rect, bool noClip, bool wordBreak);
   virtual GlyphCell GetGlyph(char16_t ch);
+  // The cached cell of a character, rasterised on first use; null when the character
+  // cannot be placed. A cell never moves or goes while the font lives, so callers that
+  // look up every character of a text keep the pointer instead of copying the cell.
+  const GlyphCell* FindGlyph(char16_t ch);
 
   // The face and height the font was set up with (the input method's composition font).
   const plat::font::FontRequest& Description() const { return description_; }
@@ -56,6 +61,9 @@ class xFont {
   std::unique_ptr<plat::font::TextRaster> font_;
   std::vector<uint32_t> pixels_;  // the 256 x 256 drawing surface, top-down
   std::map<char16_t, GlyphCell> cache_;
+  // The cache indexed by character: 256 blocks of 256, each made when a character of it
+  // is first cached (a lookup is two loads instead of a tree walk).
+  std::array<std::unique_ptr<const GlyphCell*[]>, 256> index_;
   std::vector<GlyphPage> pages_;
   plat::font::FontRequest description_;
 };

@@ -72,6 +72,15 @@ TEST(GlyphFont, CachedCharactersAndPagesByCellHeight) {
   EXPECT_EQ(tall.bottom - tall.top, 22);
   EXPECT_EQ(tall.page, u"\\MemoryTexture\\font\\1") << "another cell height, another page";
   EXPECT_EQ(font.GetGlyph(u'a').page, a.page) << "cached cells stay where they are";
+  // Looked up by the whole character: one that shares the low byte of 'a' is a cell of its own.
+  const GlyphCell* found = font.FindGlyph(u'a');
+  ASSERT_NE(found, nullptr);
+  EXPECT_EQ(font.FindGlyph(u'a'), found);
+  EXPECT_EQ(found->left, a.left);
+  const GlyphCell* other = font.FindGlyph(char16_t(0x4E61));
+  ASSERT_NE(other, nullptr);
+  EXPECT_NE(other, found);
+  EXPECT_EQ(font.CachedCount(), 3u);
   plat::font::useBoxFont(0, 0);
 
   EXPECT_FALSE(font.MeasureText(u"x", nullptr, true, false));

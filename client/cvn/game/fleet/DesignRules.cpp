@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <limits>
 
 #include "client/cvn/engine/core/EventManager.h"
 #include "client/cvn/engine/gui/GUILabel.h"
@@ -225,7 +226,10 @@ int32_t CutDesignToCapacity(ShipDesign& design, int32_t capacity, const records:
   const int32_t used = UsedEntries(design);
   for (int32_t i = 0; i < used; ++i) {
     const ShipDesign::Part& entry = design.components[i];
-    load += int64_t(entry.count) * ComponentOf(tables, int32_t(entry.componentId)).weight;
+    // Hostile counts and weights: the sum stops at the ends of its range.
+    const int64_t part = int64_t(entry.count) * ComponentOf(tables, int32_t(entry.componentId)).weight;
+    if (__builtin_add_overflow(load, part, &load))
+      load = part < 0 ? std::numeric_limits<int64_t>::min() : std::numeric_limits<int64_t>::max();
     if (load > capacity) {
       for (int32_t j = i; j < kDesignComponentSlots; ++j) design.components[j] = {0, 0};
       return i;

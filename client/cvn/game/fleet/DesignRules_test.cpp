@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include <cstring>
 #include <vector>
 
@@ -337,10 +339,13 @@ TEST(DesignComponents, RemovalTakesOneUnitAndClosesTheGap) {
 }
 
 TEST(DesignComponents, TheCapacityCutsWhereTheLoadFirstExceedsIt) {
+  constexpr int32_t kMaxInt = std::numeric_limits<int32_t>::max();
   records::DataTables tables;
-  tables.components.Insert(PlainComponent(1, 4));  // A
-  tables.components.Insert(PlainComponent(2, 3));  // B
-  tables.components.Insert(PlainComponent(3, 0));  // weightless
+  tables.components.Insert(PlainComponent(1, 4));                                    // A
+  tables.components.Insert(PlainComponent(2, 3));                                    // B
+  tables.components.Insert(PlainComponent(3, 0));                                    // weightless
+  tables.components.Insert(PlainComponent(4, std::numeric_limits<int32_t>::min()));  // hostile
+  tables.components.Insert(PlainComponent(5, std::numeric_limits<int32_t>::max()));
   struct Case {
     const char* name;
     std::vector<Entry> entries;
@@ -358,6 +363,9 @@ TEST(DesignComponents, TheCapacityCutsWhereTheLoadFirstExceedsIt) {
        1,
        0},
       {"an empty entry ends the walk", {{1, 1}, {0, 0}, {1, 9}}, 4, 1, 4},
+      // The sum of hostile loads stops at the end of its range (the load's text wraps as
+      // the 32-bit sum does).
+      {"hostile weights and counts", {{4, kMaxInt}, {4, kMaxInt}, {4, kMaxInt}, {5, 1}}, 10, 4, -1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -297,8 +297,8 @@ size_t Chat::BreakPosition(const std::u16string& text, int32_t list) const {
   Vorn::xFont& font = Vorn::xFont::GetInstance();
   int64_t width = 0;
   for (size_t i = 0; i < text.size(); ++i) {
-    const Vorn::GlyphCell cell = font.GetGlyph(text[i]);
-    width += int64_t(cell.right) - cell.left - 2;
+    const Vorn::GlyphCell* cell = font.FindGlyph(text[i]);
+    width += (cell ? int64_t(cell->right) - cell->left : 0) - 2;
     if (width + 2 > available) return std::max<size_t>(i, 1);
   }
   return text.size();

@@ -155,8 +155,8 @@ TEST(Pictures, PngAndBmpNamesGetFilesOfTheirKind) {
     plat::gfx::FileType type;
   } cases[] = {{"\\p.png", plat::gfx::FileType::Png}, {"\\p.bmp", plat::gfx::FileType::Bmp}};
   for (const auto& c : cases) {
-    mkdata::PictureRecipe spec{c.name, 5, 3, 0xFF000000u, 0xFF0000FFu, 0xFFFFFFFFu, 256};
-    const mkdata::ByteBuffer bytes = mkdata::DrawPicture(spec);
+    mkdata::PictureRecipe pic{c.name, 5, 3, 0xFF000000u, 0xFF0000FFu, 0xFFFFFFFFu, 256};
+    const mkdata::ByteBuffer bytes = mkdata::DrawPicture(pic);
     plat::gfx::ImageInfo info;
     ASSERT_EQ(plat::gfx::imageInfo(bytes, info), 0) << c.name;
     EXPECT_EQ(info.fileType, c.type) << c.name;

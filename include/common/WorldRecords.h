@@ -162,6 +162,17 @@ struct TreasureRecord {
 };
 static_assert(sizeof(TreasureRecord) == 624);
 
+// An enemy warp notice, command 88: systems by their position in the galaxy's list.
+struct EnemyWarpRecord {
+  int32_t toSystem;   // the second system named
+  int32_t level;      // <= 0: level and times not given
+  int64_t firstTime;  // seconds since 1970 (UTC)
+  int64_t secondTime;
+  int32_t fromSystem;  // the first system named, shown with its coordinates
+  uint8_t reserved28[12];
+};
+static_assert(sizeof(EnemyWarpRecord) == 40);
+
 #pragma pack(pop)
 
 static_assert(offsetof(StarSystemRecord, name) == 2);

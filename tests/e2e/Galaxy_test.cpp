@@ -4,12 +4,12 @@
 // for another.
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
 
 #include "include/common/CommandCodes.h"
+#include "tests/e2e/SceneDump.h"
 #include "tools/testserver/GalaxyScenario.h"
 #include "tools/world/World.h"
 
@@ -17,21 +17,8 @@ namespace {
 
 namespace galaxy = cvn::testserver::galaxy;
 
-bool Has(const std::string& text, const std::string& part) {
-  return text.find(part) != std::string::npos;
-}
-
-// The screen position of the first node of that name in a scene dump ("  NAME (X, Y) ...").
-std::pair<int, int> Position(const std::string& dump, const std::string& node) {
-  const std::string key = " " + node + " (";
-  size_t at = dump.find(key);
-  while (at != std::string::npos && dump.find_first_not_of(' ', dump.rfind('\n', at) + 1) != at + 1)
-    at = dump.find(key, at + 1);
-  if (at == std::string::npos) return {-1, -1};
-  int x = 0, y = 0;
-  if (std::sscanf(dump.c_str() + at + key.size(), "%d, %d", &x, &y) != 2) return {-1, -1};
-  return {x, y};
-}
+using e2e::Has;
+using e2e::Position;
 
 TEST(GalaxyMap, ShowsTheSystemsScrollsAndEntersOneOnAClick) {
   cvnworld::World world("galaxy");

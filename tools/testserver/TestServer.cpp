@@ -24,6 +24,7 @@
 #include "tools/testserver/ChatScenario.h"
 #include "tools/testserver/DesignScenario.h"
 #include "tools/testserver/GalaxyScenario.h"
+#include "tools/testserver/SolarScenario.h"
 #include "tools/testserver/StarMapScenario.h"
 #include "tools/testserver/SystemScenario.h"
 
@@ -126,9 +127,9 @@ void TestServer::Wake() {
 }
 
 const std::vector<std::string>& TestServer::ScenarioNames() {
-  static const std::vector<std::string> names = {"accept",  "echo",    "script", "close",   "reset", "login",
-                                                 "session", "newchar", "refuse", "bye",     "drop",  "rst",
-                                                 "system",  "chat",    "design", "starmap", "galaxy"};
+  static const std::vector<std::string> names = {
+      "accept", "echo", "script", "close",  "reset", "login",  "session", "newchar", "refuse",
+      "bye",    "drop", "rst",    "system", "chat",  "design", "starmap", "galaxy",  "solar"};
   return names;
 }
 
@@ -405,7 +406,8 @@ void TestServer::PlayLoginScenario(const std::string& scenario, const Message& m
   const bool login = m.command == cmd::kLogin;
   const bool sessionKind = scenario == "session" || scenario == "bye" || scenario == "drop" ||
                            scenario == "rst" || scenario == "system" || scenario == "chat" ||
-                           scenario == "design" || scenario == "starmap" || scenario == "galaxy";
+                           scenario == "design" || scenario == "starmap" || scenario == "galaxy" ||
+                           scenario == "solar";
   if (scenario == "login" && login) {
     SendServerTime();
     Send(cmd::kLoginDone, id);
@@ -427,6 +429,7 @@ void TestServer::PlayLoginScenario(const std::string& scenario, const Message& m
   } else if (sessionKind && !login) {
     AnswerSessionRequest(m);
     if (scenario == "system") AnswerSystemScenario(*this, m);
+    if (scenario == "solar") solar::Answer(*this, m, options_.playerId);
     if (scenario == "chat" && IsChatCommand(m.command)) {
       const std::string line = DescribeChatCommand(m);
       std::function<void(const std::string&)> sink;
@@ -447,6 +450,8 @@ void TestServer::PlayLoginScenario(const std::string& scenario, const Message& m
     if (scenario == "starmap")
       starmap::SendSystem(*this, options_.playerId, ::time(nullptr) + options_.clockSkewSeconds);
     if (scenario == "galaxy") galaxy::SendGalaxy(*this);
+    if (scenario == "solar")
+      solar::SendSystem(*this, options_.playerId, ::time(nullptr) + options_.clockSkewSeconds);
     const int connection = connections();
     auto end = [scenario, connection](TestServer& server) {
       if (server.connections() != connection) return;  // a later connection is not ended

@@ -109,6 +109,9 @@ class TestServer {
   //              entered (StarMapScenario.h); army look-ups (208, 209) are answered.
   //   "galaxy"   as "session", then a galaxy of five systems with damaged messages among
   //              them (GalaxyScenario.h); entering Rigel (127) opens the "starmap" system.
+  //   "solar"    as "session", then a star system with damaged messages among the good
+  //              ones, a fleet that flies, and answers to the own planet's record and
+  //              renaming (SolarScenario.h).
   // False for an unknown name.
   bool SetScenario(const std::string& name, std::vector<Scripted> script = {});
   static const std::vector<std::string>& ScenarioNames();

@@ -70,9 +70,10 @@ PlayerRecord* Player() {
 
 }  // namespace
 
+// The pulse's constructor put the drawing on the tick list; its interval decides whether it
+// ticks (0 until a system is entered).
 SolarGraph::SolarGraph() {
   InitFixedRecord(system_);
-  Unregister();
 }
 
 SolarGraph::~SolarGraph() = default;

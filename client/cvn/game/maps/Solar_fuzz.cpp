@@ -11,9 +11,11 @@
 
 namespace {
 
-constexpr uint16_t kCodes[] = {cmd::kSystemEnter, cmd::kPlanetMenu, cmd::kSun,         cmd::kPlanet,
-                               cmd::kPlanetTrust, cmd::kWarpGate,   cmd::kTreasure,    cmd::kFleet,
-                               cmd::kFleetLeaves, cmd::kFleetMove,  cmd::kFleetFacing, cmd::kBackToGalaxy};
+constexpr uint16_t kCodes[] = {cmd::kSystemEnter, cmd::kPlanetMenu,  cmd::kSun,         cmd::kPlanet,
+                               cmd::kPlanetTrust, cmd::kWarpGate,    cmd::kTreasure,    cmd::kFleet,
+                               cmd::kFleetLeaves, cmd::kFleetMove,   cmd::kFleetFacing, cmd::kBackToGalaxy,
+                               cmd::kFleetState,  cmd::kSolarValues, cmd::kSelectFleet, cmd::kGiftCodeResult,
+                               cmd::kEnemyWarp,   cmd::kSolarUnused};
 
 }  // namespace
 

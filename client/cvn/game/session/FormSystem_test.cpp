@@ -91,15 +91,8 @@ class FormSystemTest : public SessionTest {
     Vorn::GetEventManager().DispatchQueued();
   }
   // The common dialog's window under the interface root, or null.
-  Vorn::SceneNode* Dialog() {
-    for (const auto& [name, node] : app->InterfaceRoot()->Children())
-      if (name.rfind(u"CommonDialog", 0) == 0) return node.get();
-    return nullptr;
-  }
-  std::u16string DialogText() {
-    auto* label = Dialog() ? dynamic_cast<Vorn::GUILabel*>(Dialog()->FindChild(u"labCom")) : nullptr;
-    return label ? label->GetText() : u"<none>";
-  }
+  Vorn::SceneNode* Dialog() { return DialogWindow(app->InterfaceRoot()); }
+  std::u16string DialogText() { return sessiontest::DialogText(app->InterfaceRoot()); }
   void CloseDialog() {
     while (Vorn::SceneNode* d = Dialog()) app->InterfaceRoot()->RemoveChild(d);
     Vorn::GetEventManager().DispatchQueued();

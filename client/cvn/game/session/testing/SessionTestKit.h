@@ -102,6 +102,18 @@ inline Vorn::SceneNode* Find(Vorn::SceneNode* root, const std::u16string& name) 
   return nullptr;
 }
 
+// The common dialog's window under the interface root (the first), or null; its message.
+inline Vorn::SceneNode* DialogWindow(Vorn::SceneNode* root) {
+  for (const auto& [name, node] : root->Children())
+    if (name.rfind(u"CommonDialog", 0) == 0) return node.get();
+  return nullptr;
+}
+inline std::u16string DialogText(Vorn::SceneNode* root) {
+  Vorn::SceneNode* window = DialogWindow(root);
+  auto* label = window ? dynamic_cast<Vorn::GUILabel*>(window->FindChild(u"labCom")) : nullptr;
+  return label ? label->GetText() : u"<none>";
+}
+
 // The installation's package files (layouts, pictures, animations), made from data/ once per
 // test program, so that every screen a test reaches finds its files as the program would.
 // The kits' own small layouts added after them take their place.

@@ -34,6 +34,7 @@ TEST(SolarScreen, AFleetFliesOnTheServersMoveAndThePlayerRenamesTheOwnPlanet) {
       "\n"
       "clicknode Planet_1\n"
       "waitnode PMBack 30\n"
+      "waitnode labObjName 30\n"  // the side panel shows the planet once the server answered
       "clicknode labObjName\n"
       "waitnode txtInput* 30\n"
       "type ville\n"

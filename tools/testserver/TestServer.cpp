@@ -430,6 +430,7 @@ void TestServer::PlayLoginScenario(const std::string& scenario, const Message& m
     AnswerSessionRequest(m);
     if (scenario == "system") AnswerSystemScenario(*this, m);
     if (scenario == "solar") solar::Answer(*this, m, options_.playerId);
+    if (scenario == "chat") AnswerChatRequest(*this, m);
     if (scenario == "chat" && IsChatCommand(m.command)) {
       const std::string line = DescribeChatCommand(m);
       std::function<void(const std::string&)> sink;

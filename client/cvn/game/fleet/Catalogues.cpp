@@ -4,10 +4,10 @@
 #include <algorithm>
 #include <map>
 
-#include "client/cvn/engine/gui/GUILabel.h"
-#include "client/cvn/engine/gui/GUIPlane.h"
-#include "client/cvn/engine/gui/GUIList.h"
 #include "client/cvn/engine/core/EventManager.h"
+#include "client/cvn/engine/gui/GUILabel.h"
+#include "client/cvn/engine/gui/GUIList.h"
+#include "client/cvn/engine/gui/GUIPlane.h"
 #include "client/cvn/engine/render/DisplayState.h"
 #include "client/cvn/engine/scene/SceneNode.h"
 #include "client/cvn/engine/util/LanguageTable.h"
@@ -61,8 +61,8 @@ HullTexts HullDetailTexts(const HullRecord& hull, const RoundRecord& round) {
   t.infoB = Text(u"SHIP_SHIPMENTS") + colon + u"\n" + Text(u"SHIP_MOVENETPO") + colon + u"\n" +
             Text(u"SHIP_WARPSOEED") + colon + u"\n" + Text(u"SHIP_WARPSUPPL") + colon + u"\n";
   t.infoB2 = IntToWString(hull.cargo) + u"\n" + IntToWString(hull.movement) + u"\n" +
-             FormatGameTimeLeft(hull.warpTimeModifier, round) + u"\n" + IntToWString(hull.warpSupply) + u" + " +
-             IntToWString(hull.warpSupplyPerHop) + u" " + Text(u"FLEET_AC_HELIU");
+             FormatGameTimeLeft(hull.warpTimeModifier, round) + u"\n" + IntToWString(hull.warpSupply) +
+             u" + " + IntToWString(hull.warpSupplyPerHop) + u" " + Text(u"FLEET_AC_HELIU");
   return t;
 }
 
@@ -151,7 +151,8 @@ EntryRequirements CheckEntryRequirements(const TechRequirement (&allOf)[20]) {
   return Check(allOf, nullptr);
 }
 
-EntryRequirements CheckEntryRequirements(const TechRequirement (&allOf)[20], const TechRequirement (&anyOf)[20]) {
+EntryRequirements CheckEntryRequirements(const TechRequirement (&allOf)[20],
+                                         const TechRequirement (&anyOf)[20]) {
   return Check(allOf, &anyOf);
 }
 
@@ -161,7 +162,8 @@ void FillRequirementList(Vorn::GUIList* list, const EntryRequirements& requireme
     const int32_t i = list->GetItemCount();
     Vorn::SceneNode* row = list->AddItem(line.text);
     if (!row || !line.unmet) continue;
-    if (auto* label = dynamic_cast<Vorn::GUILabel*>(RowNode(list, row, u"lab", i))) label->SetColor(255, 0, 0);
+    if (auto* label = dynamic_cast<Vorn::GUILabel*>(RowNode(list, row, u"lab", i)))
+      label->SetColor(255, 0, 0);
   }
 }
 
@@ -195,6 +197,7 @@ Vorn::SceneNode* AddCostRow(Vorn::GUIList* list, Vorn::EventBase* listener, cons
 void PlaceInFreeArea(Vorn::SceneNode* back, Vorn::SceneNode* window) {
   const DisplayState& display = GetDisplayState();
   const int32_t w = display.width - 218 - back->GetX(), h = display.height - 51;
-  window->SetPositionInt(w / 2 - int32_t(window->GetWidth()) / 2, h / 2 - int32_t(window->GetHeight()) / 2, 0);
+  window->SetPositionInt(w / 2 - int32_t(window->GetWidth()) / 2, h / 2 - int32_t(window->GetHeight()) / 2,
+                         0);
   if (auto* plane = dynamic_cast<Vorn::GUIPlane*>(back)) plane->SetImageSize(0, w, h);
 }

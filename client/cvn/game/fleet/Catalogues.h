@@ -47,7 +47,8 @@ struct EntryRequirements {
   std::vector<RequirementRow> lines;
 };
 EntryRequirements CheckEntryRequirements(const TechRequirement (&allOf)[20]);
-EntryRequirements CheckEntryRequirements(const TechRequirement (&allOf)[20], const TechRequirement (&anyOf)[20]);
+EntryRequirements CheckEntryRequirements(const TechRequirement (&allOf)[20],
+                                         const TechRequirement (&anyOf)[20]);
 
 // Fills a requirement list with the lines, the unmet ones in red.
 void FillRequirementList(Vorn::GUIList* list, const EntryRequirements& requirements);

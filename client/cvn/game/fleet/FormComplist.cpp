@@ -63,14 +63,15 @@ void FormComplist::Hide() {
 void FormComplist::FillComponentList() {
   for (const ComponentRecord* component : ListedComponents(GetApp()->Tables())) {
     const int32_t n = list_->GetItemCount();
-    Vorn::SceneNode* row = AddCostRow(list_, this, records::FieldText(component->name), u"\\Pic\\Comp\\",
-                                      component->iconCell, 32, 32,
-                                      {component->titaniumCost, component->heliumCost, component->populationCost},
-                                      component->id);
+    Vorn::SceneNode* row = AddCostRow(
+        list_, this, records::FieldText(component->name), u"\\Pic\\Comp\\", component->iconCell, 32, 32,
+        {component->titaniumCost, component->heliumCost, component->populationCost}, component->id);
     if (!row) continue;
-    if (auto* icon = dynamic_cast<Vorn::GUIPlane*>(RowNode(list_, row, u"icon", n))) icon->SetImageSize(0, 32, 32);
+    if (auto* icon = dynamic_cast<Vorn::GUIPlane*>(RowNode(list_, row, u"icon", n)))
+      icon->SetImageSize(0, 32, 32);
     if (!CheckEntryRequirements(component->requirements).allMet)
-      if (auto* name = dynamic_cast<Vorn::GUILabel*>(RowNode(list_, row, u"lab", n))) name->SetColor(255, 0, 0);
+      if (auto* name = dynamic_cast<Vorn::GUILabel*>(RowNode(list_, row, u"lab", n)))
+        name->SetColor(255, 0, 0);
   }
 }
 

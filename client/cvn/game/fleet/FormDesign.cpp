@@ -22,8 +22,8 @@
 #include "client/cvn/net/records/DataTables.h"
 #include "client/cvn/net/records/RecordText.h"
 #include "include/common/CommandCodes.h"
-#include "server/engine/MessageBlock.h"
 #include "platform/text/Numbers.h"
+#include "server/engine/MessageBlock.h"
 
 namespace {
 
@@ -35,8 +35,8 @@ std::u16string Text(std::u16string_view key) {
 
 void ShowNotice(const std::u16string& text) {
   ClientApp* app = GetApp();
-  Vorn::GUI_CommonDialog::ShowMessageBox(app->InterfaceRoot(), app->Engine().SkinFolder() + u"Common.xml", text,
-                                         u"");
+  Vorn::GUI_CommonDialog::ShowMessageBox(app->InterfaceRoot(), app->Engine().SkinFolder() + u"Common.xml",
+                                         text, u"");
 }
 
 // The technology whose own level decides whether the first design may be changed or
@@ -59,9 +59,10 @@ int32_t DesignCost(int32_t researchIncome) {
 FormDesign::FormDesign() {
   Vorn::EventManager& events = Vorn::GetEventManager();
   for (const char16_t* name :
-       {u"ResetDevice", u"BtDesignClose Click", u"BtDesign1Close Click", u"BtDesign2Close Click", u"Show Design",
-        u"BtDesignCreate Click", u"BtDeisgnDelete Click", u"DeisgnDeleteOK", u"DeisgnDeleteOK UnLoad",
-        u"BtDesignModify Click", u"BtDesignHulls Click", u"BtDesignComps Click", u"BtDeisgnLink Click"})
+       {u"ResetDevice", u"BtDesignClose Click", u"BtDesign1Close Click", u"BtDesign2Close Click",
+        u"Show Design", u"BtDesignCreate Click", u"BtDeisgnDelete Click", u"DeisgnDeleteOK",
+        u"DeisgnDeleteOK UnLoad", u"BtDesignModify Click", u"BtDesignHulls Click", u"BtDesignComps Click",
+        u"BtDeisgnLink Click"})
     events.Register(name, this);
 }
 
@@ -197,9 +198,9 @@ void FormDesign::AskDelete() {
   if (list_->GetSelected() < 0) return;
   CloseDialog();
   ClientApp* app = GetApp();
-  dialog_ = Vorn::GUI_CommonDialog::ShowMessageBox(
-      app->InterfaceRoot(), app->Engine().SkinFolder() + u"Common_YesNo.xml", Text(u"DESI_UI_DELETE"),
-      u"DeisgnDeleteOK");
+  dialog_ = Vorn::GUI_CommonDialog::ShowMessageBox(app->InterfaceRoot(),
+                                                   app->Engine().SkinFolder() + u"Common_YesNo.xml",
+                                                   Text(u"DESI_UI_DELETE"), u"DeisgnDeleteOK");
   dialogWindow_ = dialog_->RootName();
   deleteId_ = id;
 }

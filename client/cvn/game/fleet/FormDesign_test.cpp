@@ -182,7 +182,8 @@ TEST_F(DesignListTest, TheServersAnswerToADeleteRefillsTheOpenList) {
   Open(0);
   Post(u"BtDeisgnDelete Click");
   Post(u"DeisgnDeleteOK");
-  ASSERT_TRUE(session.PumpUntil([this] { return List(u"DesignList") && List(u"DesignList")->GetItemCount() == 4; }));
+  ASSERT_TRUE(
+      session.PumpUntil([this] { return List(u"DesignList") && List(u"DesignList")->GetItemCount() == 4; }));
   EXPECT_EQ(Rows(u"DesignList"), (std::vector<std::u16string>{u"Hauler", u"Lancer", u"Warden", u"Raider"}));
 }
 
@@ -220,16 +221,18 @@ TEST_F(DesignListTest, TheHullCatalogueSortsByFirstLevelAndMarksUnmetRequirement
   ASSERT_TRUE(Form().Hulls().IsShown());
   // First levels: Frigate 0, Dreadnought 0 (any-of only), Scout 0, Cruiser 2, the hostile
   // hull 60; "HIDE" is left out. The hostile name fills its field without an end.
-  EXPECT_EQ(Rows(u"AllShipList"), (std::vector<std::u16string>{u"Frigate", u"Dreadnought", u"Scout", u"Cruiser",
-                                                               std::u16string(32, u'X')}));
+  EXPECT_EQ(Rows(u"AllShipList"), (std::vector<std::u16string>{u"Frigate", u"Dreadnought", u"Scout",
+                                                               u"Cruiser", std::u16string(32, u'X')}));
   EXPECT_EQ(List(u"AllShipList")->GetItemData(3), u"2");
   const std::pair<int32_t, bool> red[] = {{0, false}, {1, true}, {2, false}, {3, false}, {4, true}};
   for (const auto& [row, isRed] : red) EXPECT_EQ(RowNameRed(u"AllShipList", row), isRed) << row;
 
   Select(u"AllShipList", 0);  // the Frigate
-  EXPECT_EQ(LabelIn(u"picLabShipListInfo", u"labInfo"), u"Shield: \nHit points: \nCapacity: \nAttack: \nDefence: ");
+  EXPECT_EQ(LabelIn(u"picLabShipListInfo", u"labInfo"),
+            u"Shield: \nHit points: \nCapacity: \nAttack: \nDefence: ");
   EXPECT_EQ(LabelIn(u"picLabShipListInfo", u"labInfo2"), u"50\n101\n10\n100%\n100%\n");
-  EXPECT_EQ(LabelIn(u"picLabShipListInfo", u"labInfoB"), u"Cargo: \nMovement: \nWarp time: \nWarp supply: \n");
+  EXPECT_EQ(LabelIn(u"picLabShipListInfo", u"labInfoB"),
+            u"Cargo: \nMovement: \nWarp time: \nWarp supply: \n");
   EXPECT_EQ(LabelIn(u"picLabShipListInfo", u"labInfoB2"), u"1000\n1\n1:10:00\n10 + 2 helium-3");
   EXPECT_TRUE(Rows(u"SLReqList").empty());
 
@@ -253,9 +256,9 @@ TEST_F(DesignListTest, TheComponentCatalogueSkipsHiddenDescriptionsAndShowsValue
   Post(u"BtDesignComps Click");
   ASSERT_TRUE(Form().Components().IsShown());
   // "Prototype" has the description key "HIDE".
-  EXPECT_EQ(Rows(u"AllCompList"), (std::vector<std::u16string>{u"Laser", u"Ion Drive", u"Gate Core", u"Gate Ring",
-                                                               u"Heavy Plate", u"Phase Lance",
-                                                               std::u16string(31, u'Y')}));
+  EXPECT_EQ(Rows(u"AllCompList"),
+            (std::vector<std::u16string>{u"Laser", u"Ion Drive", u"Gate Core", u"Gate Ring", u"Heavy Plate",
+                                         u"Phase Lance", std::u16string(31, u'Y')}));
   EXPECT_FALSE(RowNameRed(u"AllCompList", 0));
   EXPECT_TRUE(RowNameRed(u"AllCompList", 5));
   EXPECT_TRUE(RowNameRed(u"AllCompList", 6));

@@ -70,10 +70,12 @@ void FormShiplist::FillHullList() {
         AddCostRow(list_, this, records::FieldText(hull->name), u"\\Pic\\Ship\\", hull->pictureCell, 128, 64,
                    {hull->titaniumCost, hull->heliumCost, hull->populationCost}, hull->id);
     if (!row) continue;
-    if (auto* icon = dynamic_cast<Vorn::GUIPlane*>(RowNode(list_, row, u"icon", n))) icon->SetImageSize(0, 32, 16);
+    if (auto* icon = dynamic_cast<Vorn::GUIPlane*>(RowNode(list_, row, u"icon", n)))
+      icon->SetImageSize(0, 32, 16);
     const EntryRequirements met = CheckEntryRequirements(hull->requirements, hull->alternativeRequirements);
     if (!met.allMet || !met.anyMet)
-      if (auto* name = dynamic_cast<Vorn::GUILabel*>(RowNode(list_, row, u"lab", n))) name->SetColor(255, 0, 0);
+      if (auto* name = dynamic_cast<Vorn::GUILabel*>(RowNode(list_, row, u"lab", n)))
+        name->SetColor(255, 0, 0);
   }
 }
 

@@ -211,7 +211,7 @@ TEST(ShipDesign, TheListOpensByClickShowsTheCataloguesAndDeletesBySlot) {
 
   // The Dreadnought's one-of list is not met; the hostile component's name fills its field.
   const std::string hulls = world.Read("hulls.txt");
-  EXPECT_TRUE(Has(hulls, "text=\"One of:\"")) << hulls;
+  EXPECT_TRUE(Has(hulls, "text=\"One of these:\"")) << hulls;
   EXPECT_TRUE(Has(hulls, "text=\"Shields Lv 5\"")) << hulls;
   const std::string components = world.Read("components.txt");
   EXPECT_TRUE(Has(components, "text=\"" + std::string(31, 'Y') + "\"")) << components;

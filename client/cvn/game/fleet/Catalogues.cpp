@@ -2,7 +2,6 @@
 #include "client/cvn/game/fleet/Catalogues.h"
 
 #include <algorithm>
-#include <map>
 
 #include "client/cvn/engine/core/EventManager.h"
 #include "client/cvn/engine/gui/GUILabel.h"
@@ -12,10 +11,7 @@
 #include "client/cvn/engine/scene/SceneNode.h"
 #include "client/cvn/engine/util/LanguageTable.h"
 #include "client/cvn/engine/util/StringUtil.h"
-#include "client/cvn/game/fleet/DesignRules.h"
-#include "client/cvn/game/session/Game.h"
 #include "client/cvn/game/session/GameHelpers.h"
-#include "client/cvn/game/shell/ClientApp.h"
 #include "client/cvn/game/shell/ShellWindows.h"
 #include "client/cvn/net/records/DataTables.h"
 #include "client/cvn/net/records/RecordText.h"
@@ -77,71 +73,11 @@ std::u16string ComponentDetailText(const ComponentRecord& component) {
 
 namespace {
 
-// Stand-in for the economy's requirement collection until it is there: the same lines
-// and results, against the player's own and the nation's levels.
-struct Collected {
-  std::map<int32_t, int32_t> levels;
-  std::vector<std::pair<int32_t, RequirementRow>> lines;  // technology id, line
-};
-
-std::u16string TechLine(int32_t techId, int32_t level, bool infinite) {
-  const TechRecord* tech = GetApp()->Tables().research.Find(techId);
-  const std::u16string name = tech ? records::FieldText(tech->name) : std::u16string();
-  return name + u" Lv " + (infinite ? std::u16string(u"\u221E") : IntToWString(level));
-}
-
-TechLevels CurrentTechLevels() {
-  Game* game = GetGame();
-  const PlayerRecord& player = GetApp()->Player();
-  return TechLevels{player, game && player.nationId > 0 ? &game->OwnNation() : nullptr};
-}
-
-bool Met(const TechLevels& levels, const TechRequirement& r) {
-  return levels.Own(r.techId) >= r.level || levels.OfNation(r.techId) >= r.level;
-}
-
-bool CheckAll(const TechRequirement (&list)[20], Collected& into) {
-  const TechLevels levels = CurrentTechLevels();
-  bool result = true;
-  for (const TechRequirement& r : list) {
-    if (r.techId == 0) break;
-    auto known = into.levels.find(r.techId);
-    if (known != into.levels.end()) {
-      if (known->second >= r.level) continue;
-      std::erase_if(into.lines, [&](const auto& line) { return line.first == r.techId; });
-    }
-    const bool unmet = !Met(levels, r);
-    if (unmet) result = false;
-    into.levels[r.techId] = r.level;
-    into.lines.push_back({r.techId, {TechLine(r.techId, r.level, uint32_t(r.level) >= 50), unmet}});
-  }
-  return result;
-}
-
-bool CheckAny(const TechRequirement (&list)[20], Collected& into) {
-  if (list[0].techId == 0) return true;
-  const TechLevels levels = CurrentTechLevels();
-  into.lines.push_back({0, {Text(u"BUILD_UI_REQOR"), false}});
-  bool result = false;
-  for (const TechRequirement& r : list) {
-    if (r.techId == 0) break;
-    const bool met = Met(levels, r);
-    if (met) result = true;
-    into.lines.push_back({0, {TechLine(r.techId, r.level, false), !met}});
-  }
-  return result;
-}
-
-}  // namespace
-
-namespace {
-
+// One fresh collection for the entry: the hull's two lists share it.
 EntryRequirements Check(const TechRequirement (&allOf)[20], const TechRequirement (*anyOf)[20]) {
   EntryRequirements out;
-  Collected collected;
-  out.allMet = CheckAll(allOf, collected);
-  if (anyOf) out.anyMet = CheckAny(*anyOf, collected);
-  for (auto& [tech, line] : collected.lines) out.lines.push_back(std::move(line));
+  out.allMet = CheckTechRequirements(allOf, out.collected);
+  if (anyOf) out.anyMet = CheckAnyTechRequirement(*anyOf, out.collected);
   return out;
 }
 
@@ -158,7 +94,7 @@ EntryRequirements CheckEntryRequirements(const TechRequirement (&allOf)[20],
 
 void FillRequirementList(Vorn::GUIList* list, const EntryRequirements& requirements) {
   list->Clear();
-  for (const RequirementRow& line : requirements.lines) {
+  for (const RequirementLine& line : requirements.collected.lines) {
     const int32_t i = list->GetItemCount();
     Vorn::SceneNode* row = list->AddItem(line.text);
     if (!row || !line.unmet) continue;

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "client/cvn/game/economy/TechRequirements.h"
 #include "include/common/PlayerRecords.h"
 #include "include/common/RoundRecords.h"
 
@@ -34,17 +35,12 @@ struct HullTexts {
 HullTexts HullDetailTexts(const HullRecord& hull, const RoundRecord& round);
 std::u16string ComponentDetailText(const ComponentRecord& component);
 
-// One line of a requirement list: a technology and the level asked for.
-struct RequirementRow {
-  std::u16string text;
-  bool unmet = false;
-};
-// An entry's requirement lines (the all-of list, then the any-of list headed by its own
-// line) and whether each list is met, against the player's own and the nation's levels.
+// An entry's requirement lines, collected by the economy's checks (the all-of list, then
+// the any-of list headed by its own line), and whether each list is met.
 struct EntryRequirements {
   bool allMet = true;
   bool anyMet = true;
-  std::vector<RequirementRow> lines;
+  TechRequirements collected;
 };
 EntryRequirements CheckEntryRequirements(const TechRequirement (&allOf)[20]);
 EntryRequirements CheckEntryRequirements(const TechRequirement (&allOf)[20],

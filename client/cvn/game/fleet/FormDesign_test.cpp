@@ -237,7 +237,7 @@ TEST_F(DesignListTest, TheHullCatalogueSortsByFirstLevelAndMarksUnmetRequirement
   EXPECT_TRUE(Rows(u"SLReqList").empty());
 
   Select(u"AllShipList", 1);  // the Dreadnought: one of Shields 5, not met
-  EXPECT_EQ(Rows(u"SLReqList"), (std::vector<std::u16string>{u"One of:", u"Shields Lv 5"}));
+  EXPECT_EQ(Rows(u"SLReqList"), (std::vector<std::u16string>{u"One of these:", u"Shields Lv 5"}));
   EXPECT_FALSE(RowNameRed(u"SLReqList", 0));
   EXPECT_TRUE(RowNameRed(u"SLReqList", 1));
 

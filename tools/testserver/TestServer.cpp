@@ -431,6 +431,7 @@ void TestServer::PlayLoginScenario(const std::string& scenario, const Message& m
   } else if (sessionKind && !login) {
     AnswerSessionRequest(m);
     if (scenario == "system") AnswerSystemScenario(*this, m);
+    if (scenario == "chat") AnswerChatRequest(*this, m);
     if (scenario == "chat" && IsChatCommand(m.command)) {
       const std::string line = DescribeChatCommand(m);
       std::function<void(const std::string&)> sink;

@@ -4,10 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include <climits>
 #include <cstring>
 #include "client/cvn/engine/scene/Sprite.h"
 #include "client/cvn/engine/util/LanguageTable.h"
+#include "client/cvn/engine/util/StringUtil.h"
 #include "client/cvn/engine/util/testing/TempProgramDir.h"
 #include "client/cvn/net/records/DataTables.h"
 #include "client/cvn/net/records/RequestCache.h"
@@ -40,7 +43,15 @@ TEST_F(GameHelpers, LanguageReferencesAreExpandedWithTheirNamesAndValues) {
       {u"no reference", false, u"no reference"},
       {u"open LNG(GREET without end", false, u"open LNG(GREET without end"},
   };
-  for (const auto& c : cases) EXPECT_EQ(ExpandLngText(c.in, c.escape), c.out);
+  for (const auto& c : cases) {
+    EXPECT_EQ(ExpandLngText(c.in, c.escape), c.out);
+    // The quick question agrees with the expansion: only texts it would change say yes.
+    EXPECT_EQ(HasLngReference(c.in), c.in != u"no reference") << Vorn::WideToUtf8(c.in);
+  }
+  for (const char16_t* plain : {u"", u"LNG", u"LNG ", u"xLNG", u"@#$", u"LNG@#$ %"})
+    EXPECT_FALSE(HasLngReference(plain));
+  for (const char16_t* marked : {u"LNG(", u"@#$%", u"xxLNG(", u"ab@#$%"})
+    EXPECT_TRUE(HasLngReference(marked));
 }
 
 TEST_F(GameHelpers, AReferenceThatNamesItselfEndsInsteadOfLoopingForEver) {
@@ -100,6 +111,16 @@ TEST(TimeTexts, DaysHoursAndPaddedMinutesAndSeconds) {
   RoundRecord round = tr::Round(0);  // base 3600 s, 600 s per 45 units
   EXPECT_EQ(FormatGameTimeLeft(100, round), u"1:08:20");
   EXPECT_EQ(FormatGameTimeLeft(4000, round), u"0:15:00") << "at least 900 s";
+  // Warp times at the ends of 64 bits neither overflow nor wrap around.
+  constexpr int64_t kMax = std::numeric_limits<int64_t>::max(), kMin = std::numeric_limits<int64_t>::min();
+  EXPECT_EQ(FormatGameTimeLeft(kMax, round), u"0:15:00");
+  EXPECT_EQ(FormatGameTimeLeft(kMin, round), u"106751991167300d 15:30:07");
+  round.warpBaseSeconds = kMax;
+  round.warpSecondsPer45 = kMax;
+  EXPECT_EQ(FormatGameTimeLeft(-1, round), u"106751991167300d 15:30:07");
+  round.warpBaseSeconds = kMin;
+  round.warpSecondsPer45 = kMin;
+  EXPECT_EQ(FormatGameTimeLeft(1, round), u"0:15:00");
 }
 
 TEST(FleetFigures, ComeFromTheDesignsOfTheOccupiedGroups) {

@@ -16,6 +16,7 @@
 #include "client/cvn/game/fleet/FormDesign.h"
 #include "client/cvn/game/session/testing/SessionTestKit.h"
 #include "client/cvn/game/social/Chat.h"
+#include "client/cvn/game/social/testing/ChatSessionKit.h"
 #include "include/common/CommandCodes.h"
 #include "platform/keys/Keys.h"
 #include "platform/window/WindowSystem.h"
@@ -48,10 +49,10 @@ ShipDesign LinkedDesign(int32_t id, const std::u16string& name) {
   return d;
 }
 
-class ChatLinkTest : public SessionTest {
+class ChatLinkTest : public chattest::BoxFontSessionTest {
  protected:
   void SetUp() override {
-    SessionTest::SetUp();
+    BoxFontSessionTest::SetUp();
     StartSession("session");
     // The session's notice covers the screen: the player closes it first.
     std::vector<std::u16string> ok;
@@ -69,7 +70,7 @@ class ChatLinkTest : public SessionTest {
   void TearDown() override {
     plat::windows().setAsyncKey(plat::kVkControl, false);
     Vorn::SetMouse(previousMouse_);
-    SessionTest::TearDown();
+    BoxFontSessionTest::TearDown();
     Vorn::SceneNode& root = Vorn::GetSceneManager().GetRoot();
     if (root.FindChild(u"Mouse")) root.RemoveChildByName(u"Mouse");
     mouse_.reset();

@@ -64,6 +64,7 @@ TEST(Construction, TheResearchButtonOpensTheListsWhoseRowsOrderResearch) {
       "clicknode BuildingList bt0\n"
       "waitnode CommonDialog* 10\n"
       "clicknode txtInput*\n"
+      "key Ctrl+A\n"  // the box starts at its least amount
       "type 25\n"
       "clicknode ComOk*\n"
       "wait InputBuild 10\n"

@@ -308,7 +308,8 @@ int32_t CommonMakeForm::OnEvent(const std::u16string& name, const std::u16string
     if (HasRow(pendingRow_)) SendPending(&entries_[pendingRow_].argument, sizeof(int32_t));
     pendingRow_ = -1;
   } else if (name == u"InputBuild UnLoad" || name == u"CancelBuild UnLoad") {
-    popup_ = nullptr;
+    // The closing of a popup this one replaced arrives after it: only a closed one goes.
+    if (!PopupOpen()) popup_ = nullptr;
   }
   return 0;
 }

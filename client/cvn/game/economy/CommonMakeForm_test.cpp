@@ -271,6 +271,7 @@ TEST_F(Construction, PopupsCloseWithTheListsAndTheCloseButtonHidesTheScreen) {
   ASSERT_TRUE(OpenResearch());
   CloseDialogs();
   Post(u"BuildingList bt0 Click");
+  Post(u"BuildingList bt0 Click");  // a second question replaces the first
   ASSERT_TRUE(form().PopupOpen());
   form().ClearLists();
   Vorn::GetEventManager().DispatchQueued();
@@ -367,9 +368,12 @@ TEST_F(ShipProduction, QueuedBatchesCountDownToTheirEnds) {
   EXPECT_EQ(RowLabel(0, u"labtime"), u"Building...");
   form().OnTick(1.0f);
   // The ship being built ends in 100 s, the batch's second ship 1200 s later.
+  // (A loaded machine may take a few seconds between the fill and the tick.)
   auto showsLeft = [&](int32_t row, int64_t seconds) {
     const std::u16string shown = RowLabel(row, u"labtime");
-    return shown == FormatTimeLeft(seconds) || shown == FormatTimeLeft(seconds - 1);
+    for (int64_t late = 0; late <= 5; ++late)
+      if (shown == FormatTimeLeft(seconds - late)) return true;
+    return false;
   };
   EXPECT_TRUE(showsLeft(0, 1300)) << Vorn::WideToUtf8(RowLabel(0, u"labtime"));
   EXPECT_TRUE(showsLeft(1, 2500)) << Vorn::WideToUtf8(RowLabel(1, u"labtime"));

@@ -38,7 +38,7 @@ R Take(const uint8_t*& data, size_t& size) {
   R r;
   std::memset(static_cast<void*>(&r), 0, sizeof r);
   const size_t n = std::min(size, sizeof r);
-  std::memcpy(static_cast<void*>(&r), data, n);
+  if (n > 0) std::memcpy(static_cast<void*>(&r), data, n);
   data += n;
   size -= n;
   return r;

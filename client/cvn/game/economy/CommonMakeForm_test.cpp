@@ -11,8 +11,6 @@
 #include <ace/OS_NS_sys_time.h>
 
 #include <cstring>
-#include <fstream>
-#include <sstream>
 
 #include "client/cvn/engine/gui/GUIEditBox.h"
 #include "client/cvn/engine/gui/GUILabel.h"
@@ -27,7 +25,6 @@
 #include "client/cvn/game/session/testing/SessionTestKit.h"
 #include "client/cvn/game/shell/ShellWindows.h"
 #include "include/common/CommandCodes.h"
-#include "tools/mkdata/Installation.h"
 #include "tools/testrecords/RecordBuilders.h"
 #include "tools/testserver/ConstructionScenario.h"
 
@@ -35,13 +32,6 @@ namespace {
 
 using namespace sessiontest;
 namespace tr = testrecords;
-
-std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream out;
-  out << in.rdbuf();
-  return out.str();
-}
 
 std::vector<int32_t> Ints(const std::string& payload) {
   std::vector<int32_t> out(payload.size() / 4);
@@ -64,19 +54,10 @@ std::u16string L(const char16_t* key) {
 class Construction : public SessionTest {
  protected:
   // The installation's texts of [lng].
-  std::string ExtraLanguage() const override {
-    const std::string eng = ReadFile(std::string(CVN_DATA_DIR) + "/install/Lng/ENG.ini");
-    const size_t lng = eng.find("[lng]");
-    const size_t next = lng == std::string::npos ? lng : eng.find('\n', lng);
-    return next == std::string::npos ? std::string() : eng.substr(next + 1);
-  }
+  std::string ExtraLanguage() const override { return InstalledLanguage(); }
+  // The session kit serves the installation's layouts (the screen's and the dialogs').
   void SetUp() override {
     SessionTest::SetUp();
-    std::vector<mkdata::PackageFile> package;
-    std::string error;
-    ASSERT_TRUE(mkdata::InstallationPackageFiles(CVN_DATA_DIR, {}, package, error)) << error;
-    for (mkdata::PackageFile& f : package)
-      if (f.name.rfind("\\UI\\", 0) == 0 && f.name != "\\UI\\Default\\Main.xml") files.add(f.name, f.content);
     StartSession("construction");
     // The scenario's nation follows the bring-up and the damaged records.
     ASSERT_TRUE(PumpUntil([this] { return game().OwnNation().id == cvn::testserver::kConstructionNation; }));

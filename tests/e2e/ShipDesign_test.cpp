@@ -33,13 +33,15 @@ std::u16string Name(const ShipDesign& d) {
 // The session is up once its start has offered the nations (the scenario's player was
 // created hours ago and is in no nation).
 //
-// Opens the change of the design in the fifth row of the design screen (slot 4), renames
+// Opens the change of the design in the fifth row of the design list (slot 4), renames
 // it and moves it to the first hull (the Scout), then submits with or without Ctrl.
 std::string ChangeSlot4(const std::string& newName, bool ctrl) {
   std::string s =
       "post BtDesign Click\n"
-      "post Select DesignList item4\n"
-      "post BtDesignModify Click\n"
+      "waitnode DesignList item4 30\n"
+      "clicknode DesignList item4\n"
+      "wait Select DesignList item4 5\n"
+      "clicknode BtDesignModify\n"
       "waitnode frmDesign1 30\n"
       "clicknode zeShipName\n"
       "wait zeShipName LB Down 5\n"
@@ -68,7 +70,10 @@ TEST(ShipDesign, ANewDesignAndChangesOfSlot4ReachTheServer) {
       "clicknode ComOk*\n"
       "waitgone CommonDialog* 10\n"
       "post BtDesign Click\n"
-      "post BtDesignCreate Click\n"
+      "waitnode labCom 30\n"  // the list's first-use help
+      "clicknode ComOk*\n"
+      "waitgone CommonDialog* 10\n"
+      "clicknode BtDesignCreate\n"
       "waitnode frmDesign1 30\n"
       "clicknode zeShipName\n"
       "wait zeShipName LB Down 5\n"
@@ -131,6 +136,86 @@ TEST(ShipDesign, ANewDesignAndChangesOfSlot4ReachTheServer) {
   }
   EXPECT_FALSE(server.Expect(cmd::kChangeDesign, std::chrono::milliseconds(100)));
   EXPECT_FALSE(server.Expect(cmd::kChangeDesign2, std::chrono::milliseconds(100)));
+}
+
+// The design list reached through the main screen's button: a real click opens it, the
+// first-use help shows, the catalogues open from it and return to it, the wizard opens
+// from it, and a design deleted by its row goes out as its slot; the server's new player
+// record refills the list.
+TEST(ShipDesign, TheListOpensByClickShowsTheCataloguesAndDeletesBySlot) {
+  cvnworld::World world("design");
+  ASSERT_TRUE(world.ok()) << world.error();
+  const std::string script =
+      "waitnode Login 60\n"
+      "clicknode Login\n"
+      "wait BtNation Click 60\n"
+      "waitnode labCom 60\n"
+      "clicknode ComOk*\n"
+      "waitgone CommonDialog* 10\n"
+      "clicknode BtDesign\n"
+      "wait BtDesign Click 10\n"
+      "waitnode frmDesign 30\n"
+      "waitnode labCom 10\n"
+      "clicknode ComOk*\n"
+      "waitgone CommonDialog* 10\n"
+      "clicknode DesignList item2\n"
+      "wait Select DesignList item2 5\n"
+      "dump " +
+      world.Path("list.txt") +
+      "\n"
+      "clicknode BtDeisgnDelete\n"
+      "waitnode labCom 10\n"
+      "clicknode ComOk*\n"
+      "wait DeisgnDeleteOK 10\n"
+      "waitgone DesignList item4 10\n"
+      "waitnode DesignList item3 30\n"
+      "dump " +
+      world.Path("refilled.txt") +
+      "\n"
+      "clicknode BtDesignHulls\n"
+      "waitnode frmShipList 10\n"
+      "clicknode AllShipList item1\n"
+      "wait Select AllShipList item1 5\n"
+      "dump " +
+      world.Path("hulls.txt") +
+      "\n"
+      "clicknode BtShipListClose\n"
+      "waitnode frmDesign 10\n"
+      "clicknode BtDesignComps\n"
+      "waitnode frmCompList 10\n"
+      "clicknode AllCompList item6\n"
+      "wait Select AllCompList item6 5\n"
+      "dump " +
+      world.Path("components.txt") +
+      "\n"
+      "clicknode BtCompListClose\n"
+      "waitnode frmDesign 10\n"
+      "clicknode BtDesignCreate\n"
+      "waitnode frmDesign1 10\n"
+      "waitgone frmDesign 10\n"
+      "quit\n";
+  ASSERT_EQ(world.Run({"sls1"}, script), 0) << world.ErrorOutput();
+
+  const std::string list = world.Read("list.txt");
+  EXPECT_TRUE(Has(list, "text=\"Lancer\"")) << list;
+  EXPECT_TRUE(Has(list, "text=\"40\"")) << "the design cost";
+  const auto deleted = world.server().Expect(cmd::kDeleteDesign, std::chrono::seconds(1));
+  ASSERT_TRUE(deleted);
+  ASSERT_EQ(deleted->payload.size(), 4u);
+  int32_t slot = -1;
+  std::memcpy(&slot, deleted->payload.data(), 4);
+  EXPECT_EQ(slot, 2);
+  const std::string refilled = world.Read("refilled.txt");
+  EXPECT_FALSE(Has(refilled, "text=\"Lancer\"")) << refilled;
+  EXPECT_TRUE(Has(refilled, "text=\"Raider\"")) << refilled;
+
+  // The Dreadnought's one-of list is not met; the hostile component's name fills its field.
+  const std::string hulls = world.Read("hulls.txt");
+  EXPECT_TRUE(Has(hulls, "text=\"One of these:\"")) << hulls;
+  EXPECT_TRUE(Has(hulls, "text=\"Shields Lv 5\"")) << hulls;
+  const std::string components = world.Read("components.txt");
+  EXPECT_TRUE(Has(components, "text=\"" + std::string(31, 'Y') + "\"")) << components;
+  EXPECT_TRUE(Has(components, "Weight: 2147483647")) << components;
 }
 
 }  // namespace

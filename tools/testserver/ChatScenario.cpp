@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "include/common/CommandCodes.h"
+#include "tools/testrecords/RecordBuilders.h"
 #include "tools/testserver/TestServer.h"
 
 namespace cvn::testserver {
@@ -85,6 +86,18 @@ std::string From(const std::string& p, size_t at) {
   return at < p.size() ? p.substr(at) : std::string();
 }
 
+std::u16string Digits(int32_t v) {
+  const std::string narrow = std::to_string(v);
+  return std::u16string(narrow.begin(), narrow.end());
+}
+
+// The linked design's record: the Frigate with three Lasers.
+std::string LinkedDesign(int32_t id) {
+  ShipDesign d = testrecords::Design(id, kChatLinkedDesignName, 1);
+  d.components[0] = {1, 3};
+  return std::string(reinterpret_cast<const char*>(&d), sizeof d);
+}
+
 }  // namespace
 
 void PushChatLines(TestServer& s) {
@@ -107,14 +120,28 @@ void PushChatLines(TestServer& s) {
          ChannelLine(u"Alpha", u"Kai", kChatBlockedSender, 2, u"E2E unfiltered line"));
   s.Send(cmd::kChatUnfilteredPrivateLine,
          Utf16(std::u16string(u"[") + kChatBlockedSender + u"] E2E unfiltered private"));
+  // Damaged design link data opens nothing: no body, a cut record, a record without an id.
+  s.Send(cmd::kChatDesign, {});
+  s.Send(cmd::kChatDesign, LinkedDesign(kChatLinkedDesign).substr(0, 300));
+  s.Send(cmd::kChatDesign, LinkedDesign(0));
+  s.Send(cmd::kChatChannelLine, ChannelLine(u"Alpha", u"Kai", u"Bob", 2,
+                                            u"[DESIGNLINK|" + Digits(kChatLinkedDesign) + u"|" +
+                                                kChatLinkedDesignName + u"] <-- CTRL + Click!"));
   // The announcements last: a shown announcement window says every line has arrived.
   s.Send(cmd::kChatShortAnnouncement, Utf16(u"E2E short announcement"));
   s.Send(cmd::kChatLongAnnouncement, Utf16(u"E2E long announcement"));
 }
 
+void AnswerChatRequest(TestServer& s, const Message& m) {
+  if (m.command != cmd::kRequestChatDesign || ReadInt(m.payload, 0) != kChatLinkedDesign) return;
+  s.Send(cmd::kChatDesign, LinkedDesign(kChatLinkedDesign).substr(0, 511));
+  s.Send(cmd::kChatDesign, LinkedDesign(kChatLinkedDesign));
+}
+
 bool IsChatCommand(uint16_t c) {
   return (c >= cmd::kChatChannelSay && c <= cmd::kChatAnnounce) ||
-         (c >= cmd::kChatOnline && c <= cmd::kChatInput) || c == cmd::kTest65278;
+         (c >= cmd::kChatOnline && c <= cmd::kChatInput) || c == cmd::kTest65278 ||
+         c == cmd::kRequestChatDesign || c == cmd::kAddChatDesign;
 }
 
 std::string DescribeChatCommand(const Message& m) {
@@ -135,6 +162,8 @@ std::string DescribeChatCommand(const Message& m) {
              std::to_string(ReadInt(p, 8));
     case cmd::kChatAddCommander:
       return line + " count=" + std::to_string(ReadInt(p, 0)) + " name=" + Utf8(From(p, 4));
+    case cmd::kRequestChatDesign:
+    case cmd::kAddChatDesign:
     case cmd::kChatOnline:
     case cmd::kChatSetRp:
     case cmd::kChatFb:

@@ -1,7 +1,10 @@
 // The "design" scenario of the test game server.
 #include "tools/testserver/DesignScenario.h"
 
+#include <algorithm>
+#include <climits>
 #include <cstring>
+#include <iterator>
 #include <vector>
 
 #include "include/common/CommandCodes.h"
@@ -99,7 +102,17 @@ std::string DesignScenario::Hulls() {
   HullRecord dreadnought = MakeHull(4, u"Dreadnought", 40, 2);
   dreadnought.alternativeRequirements[0] = {2, 5};
   HullRecord scout = MakeHull(5, u"Scout", 4, 0);
-  return Bytes(std::vector{frigate, cruiser, hidden, dreadnought, scout});
+  // A hostile record among the good ones: a name without its end, numbers at the ends of
+  // their range and a requirement on a technology far outside every table.
+  HullRecord hostile = MakeHull(6, u"", INT32_MAX, INT32_MIN);
+  std::fill(std::begin(hostile.name), std::end(hostile.name), u'X');
+  hostile.pictureCell = INT32_MIN;
+  hostile.titaniumCost = INT32_MIN;
+  hostile.heliumCost = INT32_MAX;
+  hostile.warpTimeModifier = INT32_MIN;
+  hostile.requirements[0] = {INT32_MAX, 60};
+  hostile.alternativeRequirements[0] = {-1, INT32_MIN};
+  return Bytes(std::vector{frigate, cruiser, hidden, dreadnought, scout, hostile});
 }
 
 std::string DesignScenario::Components() {
@@ -122,7 +135,18 @@ std::string DesignScenario::Components() {
   PutText(prototype.descriptionKey, u"HIDE");
   ComponentRecord lance = MakeComponent(7, u"Phase Lance", 2);
   lance.requirements[0] = {2, 5};
-  return Bytes(std::vector{laser, drive, core, ring, plate, prototype, lance});
+  ComponentRecord hostile = MakeComponent(8, u"", INT32_MAX);
+  std::fill(std::begin(hostile.name), std::end(hostile.name), u'Y');
+  std::fill(std::begin(hostile.descriptionKey), std::end(hostile.descriptionKey), u'%');
+  hostile.iconCell = INT32_MIN;
+  hostile.supplyUse = INT32_MIN;
+  hostile.requirements[0] = {INT32_MAX, INT32_MIN};
+  hostile.requirements[1] = {-1, 7};
+  return Bytes(std::vector{laser, drive, core, ring, plate, prototype, lance, hostile});
+}
+
+std::string DesignScenario::CutTable(const std::string& table) {
+  return table.substr(0, table.size() - 1);
 }
 
 ShipDesign DesignScenario::Design(int32_t id) const {
@@ -166,6 +190,16 @@ bool DesignScenario::Answer(TestServer& server, const Message& m, int32_t comman
         sent.id = int32_t(slots_[slot]);
         designs_[sent.id] = sent;
         server.Send(cmd::kDesign, View(sent));
+      }
+      server.Send(cmd::kPlayerRecord, View(Player(commanderId, now)));
+      return true;
+    }
+    case cmd::kDeleteDesign: {
+      int32_t slot = -1;
+      if (m.payload.size() >= 4) std::memcpy(&slot, m.payload.data(), 4);
+      if (slot >= 0 && slot < int32_t(std::size(slots_))) {
+        designs_.erase(int32_t(slots_[slot]));
+        slots_[slot] = 0;
       }
       server.Send(cmd::kPlayerRecord, View(Player(commanderId, now)));
       return true;

@@ -9,6 +9,10 @@
 // and 4 "Gate Ring" (function "func-stargate", limit 2, weight 1), 5 "Heavy Plate"
 // (weight 1, health -1000, warp bonus -100000, warp supply -5 and 3), 6 "Prototype" (its
 // description key "HIDE"), 7 "Phase Lance" (needs technology 2 at level 5).
+// Hostile records among the good ones: hull 6 and component 8 have names that fill their
+// fields without an end, numbers at the ends of their ranges and requirements on
+// technologies outside every table (never met); after the good tables the server sends
+// each table again cut by a byte, which the client refuses.
 // Designs 101 to 105 sit in slots 0 to 4; design 105 ("Raider", on the Cruiser) carries
 // three Lasers and two Ion Drives (load 12). The player has kDesignResearchPoints research
 // points and gains 100 an hour, so a design costs 40. The player was created nine hours ago
@@ -45,13 +49,15 @@ class DesignScenario {
   static std::string Techs();
   static std::string Components();
   static std::string Hulls();
+  // A table payload cut short by one byte.
+  static std::string CutTable(const std::string& table);
   // The stored design of an id (zeros but its id for an unknown one).
   ShipDesign Design(int32_t id) const;
 
   // Answers a design command of the client: 155 with the design (94); 151 with the new
   // design in the first free slot, then the player record; 153 and 154 with the changed
-  // design in the slot named by its id field, then the player record. True when the
-  // message was one of these.
+  // design in the slot named by its id field, then the player record; 152 by emptying the
+  // slot it names, then the player record. True when the message was one of these.
   bool Answer(TestServer& server, const Message& m, int32_t commanderId, int64_t now);
 
  private:

@@ -372,6 +372,10 @@ void TestServer::SendSessionBringUp() {
   Send(cmd::kComponentTable,
        design_ ? DesignScenario::Components() : Join(std::vector{tr::Component(1, u"Laser")}));
   Send(cmd::kHullTable, design_ ? DesignScenario::Hulls() : Join(std::vector{tr::Hull(1, u"Frigate")}));
+  if (design_) {
+    Send(cmd::kComponentTable, DesignScenario::CutTable(DesignScenario::Components()));
+    Send(cmd::kHullTable, DesignScenario::CutTable(DesignScenario::Hulls()));
+  }
   const std::vector<uint8_t> round = tr::RoundPayload(tr::Round(now - 10 * 86400), {u"Tip one", u"Tip two"});
   Send(cmd::kRound, std::string_view(reinterpret_cast<const char*>(round.data()), round.size()));
   Send(cmd::kGalaxy,
@@ -434,6 +438,7 @@ void TestServer::PlayLoginScenario(const std::string& scenario, const Message& m
   } else if (sessionKind && !login) {
     AnswerSessionRequest(m);
     if (scenario == "system") AnswerSystemScenario(*this, m);
+    if (scenario == "chat") AnswerChatRequest(*this, m);
     if (scenario == "chat" && IsChatCommand(m.command)) {
       const std::string line = DescribeChatCommand(m);
       std::function<void(const std::string&)> sink;

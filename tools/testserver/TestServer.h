@@ -102,8 +102,10 @@ class TestServer {
   //   "rst"      as "session", then after the end delay a reset;
   //   "system"   as "session", then the system window's records and answers
   //              (SystemScenario.h).
-  //   "chat"     as "session", then one line of every chat message (ChatScenario.h); the
-  //              chat commands the client sends are described in the chat log.
+  //   "chat"     as "session", then one line of every chat message and damaged design
+  //              link data (ChatScenario.h); the design behind Bob's link is sent when
+  //              asked (157); the chat commands the client sends are described in the
+  //              chat log.
   //   "design"   as "session" with the tables, design slots and research points of ship
   //              design (DesignScenario.h), answering the design commands 151 to 155.
   //   "starmap"  as "session", then a star system with another player's planet is

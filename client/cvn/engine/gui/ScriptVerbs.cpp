@@ -179,6 +179,28 @@ StepState ClickNode(const ScriptStep& step, bool, std::string& error) {
   return StepState::kDone;
 }
 
+SceneNode* FindShownLabel(SceneNode& node, const std::u16string& text) {
+  if (auto* label = dynamic_cast<GUILabel*>(&node);
+      label && node.IsShown() && WildcardMatch(label->GetText(), text))
+    return &node;
+  for (SceneNode* child : node.ChildDrawList())
+    if (SceneNode* found = FindShownLabel(*child, text)) return found;
+  return nullptr;
+}
+
+// "clicklabel TEXT": a click in the middle of the first shown label whose text matches
+// (with the wildcards "*" and "?"), for rows whose names a script cannot know.
+StepState ClickLabel(const ScriptStep& step, bool, std::string& error) {
+  SceneNode* node = FindShownLabel(GetSceneManager().GetRoot(), Utf8ToWide(step.argument));
+  if (!node) {
+    error = "no shown label with that text";
+    return StepState::kFailed;
+  }
+  plat::InputInjector().click(int(node->GetScreenXf() + float(node->GetWidth()) / 2),
+                              int(node->GetScreenYf() + float(node->GetHeight()) / 2));
+  return StepState::kDone;
+}
+
 void DumpNode(SceneNode& node, int depth, std::string& out) {
   out.append(size_t(depth) * 2, ' ');
   out += WideToUtf8(node.GetName());
@@ -246,6 +268,7 @@ void RegisterEngineScriptVerbs(plat::ScriptRunner& runner) {
   });
   runner.registerVerb("post", PostEvent);
   runner.registerVerb("clicknode", ClickNode, true);
+  runner.registerVerb("clicklabel", ClickLabel, true);
   runner.registerVerb("dump", Dump);
   runner.registerVerb("shot", Shot);
 }

@@ -31,7 +31,9 @@ class ScriptedEngine : public ::testing::Test {
   void SetUp() override {
     world.AddPicture("\\t\\b.bmp", 32);
     ASSERT_TRUE(LoadLayoutText(loop.Ui(), u"\\t\\Screen.xml", R"(<UI>
-      <Button name="Ok" left="100" top="60" align="lefttop"><Image img="\t\b.bmp"/><Visible value="1"/></Button>
+      <Button name="Ok" left="100" top="60" align="lefttop"><Image img="\t\b.bmp"/><Visible value="1"/>
+        <SubLayers><Label name="OkText" penetr="1"><RECT left="0" top="0" right="30" bottom="30"/><Text>Okay</Text><Visible value="1"/></Label></SubLayers>
+      </Button>
       <Label name="Cap"><RECT left="10" top="10" right="200" bottom="30"/><Text>Hello "you"</Text></Label>
       <Plane name="Hidden" left="300" top="300" align="lefttop"><Image img="\t\b.bmp"/></Plane>
       <EditBox name="Name" left="100" top="200" align="lefttop"><Image img="\t\b.bmp"/><Visible value="1"/></EditBox>
@@ -75,6 +77,16 @@ TEST_F(ScriptedEngine, KeysTypedRightAfterAClickReachTheBoxItFocused) {
   auto* box = dynamic_cast<GUIEditBox*>(loop.Ui()->FindChild(u"Name"));
   ASSERT_NE(box, nullptr);
   EXPECT_EQ(box->GetText(), u"Nova");
+}
+
+// A label is clicked by its text, with wildcards (here the button's caption); a hidden one
+// is not found.
+TEST_F(ScriptedEngine, ClickLabelClicksTheLabelWithThatText) {
+  auto runner = Run("clicklabel Ok?y\nwait Ok Click 5\nquit\n");
+  EXPECT_TRUE(runner->failure().empty()) << runner->failure();
+  loop.Ui()->FindChild(u"Cap")->SetVisible(false);
+  runner = Run("clicklabel Hello*\n");
+  EXPECT_EQ(runner->failure(), "test.script line 1: clicklabel Hello*: no shown label with that text");
 }
 
 // A click made while a step holds Ctrl sees it held; a posted event reaches its listeners.

@@ -10,10 +10,10 @@
 #include "client/cvn/engine/gui/GUIList.h"
 #include "client/cvn/engine/gui/GUI_CommonDialog.h"
 #include "client/cvn/engine/gui/LayoutLoader.h"
-#include "client/cvn/engine/render/DisplayState.h"
 #include "client/cvn/engine/scene/SceneNode.h"
 #include "client/cvn/engine/util/LanguageTable.h"
 #include "client/cvn/engine/util/StringUtil.h"
+#include "client/cvn/game/fleet/Catalogues.h"
 #include "client/cvn/game/fleet/DesignRules.h"
 #include "client/cvn/game/session/GameHelpers.h"
 #include "client/cvn/game/shell/ClientApp.h"
@@ -106,11 +106,7 @@ void FormDesignNew::Hide() {
 }
 
 void FormDesignNew::Place() {
-  const DisplayState& display = GetDisplayState();
-  const int32_t w = display.width - 218 - back_->GetX(), h = display.height - 51;
-  window_->SetPositionInt(w / 2 - int32_t(window_->GetWidth()) / 2, h / 2 - int32_t(window_->GetHeight()) / 2,
-                          0);
-  if (auto* plane = dynamic_cast<Vorn::GUIPlane*>(back_)) plane->SetImageSize(0, w, h);
+  PlaceInFreeArea(back_, window_);
 }
 
 void FormDesignNew::FillHullList() {

@@ -12,12 +12,12 @@
 #include "client/cvn/engine/gui/LayoutLoader.h"
 #include "client/cvn/engine/input/Keyboard.h"
 #include "client/cvn/engine/input/Mouse.h"
-#include "client/cvn/engine/render/DisplayState.h"
 #include "client/cvn/engine/scene/SceneManager.h"
 #include "client/cvn/engine/scene/SceneNode.h"
 #include "client/cvn/engine/scene/Sprite.h"
 #include "client/cvn/engine/util/LanguageTable.h"
 #include "client/cvn/engine/util/StringUtil.h"
+#include "client/cvn/game/fleet/Catalogues.h"
 #include "client/cvn/game/fleet/DesignRules.h"
 #include "client/cvn/game/fleet/FormDesign.h"
 #include "client/cvn/game/session/Game.h"
@@ -152,11 +152,7 @@ void FormDesignNew2::Hide() {
 }
 
 void FormDesignNew2::Place() {
-  const DisplayState& display = GetDisplayState();
-  const int32_t w = display.width - 218 - back_->GetX(), h = display.height - 51;
-  window_->SetPositionInt(w / 2 - int32_t(window_->GetWidth()) / 2, h / 2 - int32_t(window_->GetHeight()) / 2,
-                          0);
-  if (auto* plane = dynamic_cast<Vorn::GUIPlane*>(back_)) plane->SetImageSize(0, w, h);
+  PlaceInFreeArea(back_, window_);
 }
 
 // ---- Lists and texts -----------------------------------------------------------------------

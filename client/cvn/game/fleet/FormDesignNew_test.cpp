@@ -22,6 +22,7 @@
 #include "client/cvn/engine/util/StringUtil.h"
 #include "client/cvn/game/fleet/DesignRules.h"
 #include "client/cvn/game/fleet/FormDesign.h"
+#include "client/cvn/game/fleet/testing/DesignTestKit.h"
 #include "client/cvn/game/session/Game.h"
 #include "client/cvn/game/session/GameNet.h"
 #include "client/cvn/game/session/testing/SessionTestKit.h"
@@ -38,94 +39,16 @@ namespace {
 
 using cvn::testserver::DesignScenario;
 
-// The texts the wizard shows, as the installation has them (its [lng] section without the
-// test server's notices, which the session world sets itself).
-std::string InstalledLanguage() {
-  std::ifstream in(std::string(CVN_DATA_DIR) + "/install/Lng/ENG.ini", std::ios::binary);
-  std::string texts;
-  bool inTexts = false;
-  for (std::string line; std::getline(in, line);) {
-    if (!line.empty() && line[0] == '[')
-      inTexts = line.rfind("[lng]", 0) == 0;
-    else if (inTexts && line.rfind("E2E_", 0) != 0)
-      texts += line + "\n";
-  }
-  return texts;
-}
-
-std::vector<uint8_t> DataFile(const std::string& relative) {
-  std::ifstream in(std::string(CVN_DATA_DIR) + "/package/UI/Default/" + relative, std::ios::binary);
-  return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
-}
-
-class DesignWizardTest : public ::testing::Test {
+class DesignWizardTest : public designtest::DesignSessionTest {
  protected:
   void SetUp() override {
-    ASSERT_NO_FATAL_FAILURE(StartWith());
+    ASSERT_NO_FATAL_FAILURE(DesignSessionTest::SetUp());
     // The design of slot 4, cached as the design screen would have it (the look-up's own
     // wait runs on the virtual clock).
     SendGameInt(cmd::kRequestDesign, 105);
     ASSERT_TRUE(session.PumpUntil([] { return GetGame()->Designs().Find(105) != nullptr; }));
   }
-  void StartWith() {
-    for (const char* layout : {"Design1.xml", "Design2.xml", "DesignHullItem.xml", "DesignCompItem.xml",
-                               "DesignInstalledItem.xml", "Common.xml"})
-      session.files.add(std::string("\\UI\\Default\\") + layout, DataFile(layout));
-    for (const char* picture : {"\\Pic\\Ship\\1.stx", "\\Pic\\Comp\\1.stx"})
-      session.files.add(picture, mkdata::MakeStx(256, 256, std::vector<uint32_t>(256 * 256, 0xFF406080u)));
-    for (const char* picture : {"button.dds", "panel.dds", "edit.dds", "backdrop.dds", "window.dds",
-                                "design_window.dds", "design2_window.dds"})
-      session.files.add(std::string("\\UI\\Default\\Img\\") + picture,
-                        mkdata::MakeDds(16, 16, std::vector<uint32_t>(16 * 16, 0xFF406080u)));
-    ASSERT_NO_FATAL_FAILURE(session.Start(InstalledLanguage()));
-    TakeNotices();  // the session's own notice
-  }
-
-  Vorn::SceneNode* Ui() const { return GetApp()->InterfaceRoot(); }
-  template <class T = Vorn::SceneNode>
-  T* Node(const std::u16string& name) const {
-    return dynamic_cast<T*>(FindNodeBelow(Ui(), name));
-  }
-  Vorn::GUIList* List(const std::u16string& name) const { return Node<Vorn::GUIList>(name); }
-  std::u16string LabelIn(const std::u16string& panel, const std::u16string& name) const {
-    auto* l = dynamic_cast<Vorn::GUILabel*>(FindNodeBelow(Node(panel), name));
-    return l ? l->GetText() : u"<none>";
-  }
-  std::vector<std::u16string> Rows(const std::u16string& list) const {
-    std::vector<std::u16string> rows;
-    Vorn::GUIList* l = List(list);
-    for (int32_t i = 0; l && i < l->GetItemCount(); ++i) rows.push_back(l->GetItemText(i));
-    return rows;
-  }
-  // Posts an event and delivers everything it leads to.
-  void Post(const std::u16string& name) {
-    Vorn::GetEventManager().Post(name, u"", false);
-    session.Pump();
-  }
-  void Select(const std::u16string& list, int32_t row) {
-    List(list)->Select(row);
-    session.Pump();
-  }
   void Name(const std::u16string& name) { Node<Vorn::GUIEditBox>(u"zeShipName")->SetText(name); }
-  // The texts of the open notices, which are then closed.
-  std::vector<std::u16string> TakeNotices() {
-    std::vector<std::u16string> texts;
-    std::vector<Vorn::SceneNode*> dialogs;
-    for (Vorn::SceneNode* node : Ui()->ChildDrawList()) {
-      if (node->GetName().rfind(u"CommonDialog", 0) != 0) continue;
-      if (auto* label = dynamic_cast<Vorn::GUILabel*>(node->FindChild(u"labCom")))
-        texts.push_back(label->GetText());
-      dialogs.push_back(node);
-    }
-    for (Vorn::SceneNode* dialog : dialogs) Ui()->RemoveChild(dialog);
-    session.Pump();
-    return texts;
-  }
-  std::u16string TakeNotice() {
-    const std::vector<std::u16string> texts = TakeNotices();
-    EXPECT_LE(texts.size(), 1u);
-    return texts.empty() ? u"" : texts.front();
-  }
   FormDesignNew& Wizard() { return GetGame()->Design().Wizard(); }
   // Opens the second step for a new design of that name on that hull.
   void OpenStep2(const std::u16string& name, const std::u16string& hullRow) {
@@ -150,8 +73,6 @@ class DesignWizardTest : public ::testing::Test {
   }
   bool InstallShown() const { return Node(u"BtDesign2Install")->IsVisible(); }
   const ShipDesign& Working() { return Wizard().Step2().WorkingDesign(); }
-
-  sessiontest::SessionWorld session{"design"};
 };
 
 TEST_F(DesignWizardTest, TheHullListHoldsTheAvailableHullsByCapacityWithTheirCosts) {

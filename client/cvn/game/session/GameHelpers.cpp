@@ -2,7 +2,7 @@
 #include "client/cvn/game/session/GameHelpers.h"
 
 #include <algorithm>
-
+#include <limits>
 #include <vector>
 
 #include <ace/OS_NS_sys_time.h>
@@ -218,8 +218,11 @@ std::unique_ptr<Vorn::Sprite> MakeCommanderPortrait(const CommanderRecord& comma
 }
 
 std::u16string FormatGameTimeLeft(int64_t seconds, const RoundRecord& round) {
-  const int64_t t = round.warpBaseSeconds + round.warpSecondsPer45 - seconds;
-  return FormatTimeLeft(t > 900 ? t : 900);
+  // The server's times may lie anywhere in 64 bits: the difference is taken wide and
+  // held to the range that the text can show.
+  const __int128 t = static_cast<__int128>(round.warpBaseSeconds) + round.warpSecondsPer45 - seconds;
+  const __int128 most = std::numeric_limits<int64_t>::max();
+  return FormatTimeLeft(static_cast<int64_t>(t < 900 ? 900 : t > most ? most : t));
 }
 
 std::u16string FormatGameTimeLeft(int64_t seconds) {

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include <climits>
 #include <cstring>
 #include "client/cvn/engine/scene/Sprite.h"
@@ -100,6 +102,16 @@ TEST(TimeTexts, DaysHoursAndPaddedMinutesAndSeconds) {
   RoundRecord round = tr::Round(0);  // base 3600 s, 600 s per 45 units
   EXPECT_EQ(FormatGameTimeLeft(100, round), u"1:08:20");
   EXPECT_EQ(FormatGameTimeLeft(4000, round), u"0:15:00") << "at least 900 s";
+  // Warp times at the ends of 64 bits neither overflow nor wrap around.
+  constexpr int64_t kMax = std::numeric_limits<int64_t>::max(), kMin = std::numeric_limits<int64_t>::min();
+  EXPECT_EQ(FormatGameTimeLeft(kMax, round), u"0:15:00");
+  EXPECT_EQ(FormatGameTimeLeft(kMin, round), u"106751991167300d 15:30:07");
+  round.warpBaseSeconds = kMax;
+  round.warpSecondsPer45 = kMax;
+  EXPECT_EQ(FormatGameTimeLeft(-1, round), u"106751991167300d 15:30:07");
+  round.warpBaseSeconds = kMin;
+  round.warpSecondsPer45 = kMin;
+  EXPECT_EQ(FormatGameTimeLeft(1, round), u"0:15:00");
 }
 
 TEST(FleetFigures, ComeFromTheDesignsOfTheOccupiedGroups) {

@@ -72,6 +72,7 @@ Chat::Chat() {
   RegisterCommand(cmd::kChatPrivateLine);
   RegisterCommand(cmd::kChatUnfilteredChannelLine);
   RegisterCommand(cmd::kChatUnfilteredPrivateLine);
+  RegisterCommand(cmd::kChatDesign);
 }
 
 Chat::~Chat() {
@@ -130,6 +131,9 @@ void Chat::Load() {
         u"Esc Key Downzechat", u"Up Key Downzechat",  u"Down Key Downzechat", u"Chat_Ad Click",
         u"InputAnnounce"})
     events.Register(name, this);
+  // The ship-info popup's buttons.
+  events.Register(u"CloseChatShipInfo Click", this);
+  events.Register(u"BtAddDesign Click", this);
   announceWindow_->SetPriority(kAnnouncePriority);
   OnEvent(u"ResetDevice", u"");
 }
@@ -141,12 +145,19 @@ bool Chat::FindNodes() {
   chatButton_ = nodes.Need<Vorn::SceneNode>(ui, u"ChatButton");
   dragBar_ = nodes.Need<Vorn::SceneNode>(ui, u"Dragbar");
   announceWindow_ = nodes.Need<Vorn::GUIPlane>(ui, u"AnnounceWindow");
+  shipInfo_ = nodes.Need<Vorn::GUIPlane>(ui, u"picChatShipInfo");
   channelButtons_ = nodes.Need<Vorn::GUIOptional>(chatButton_, u"Chat_Group");
   parentFrame_ = nodes.Need<Vorn::SceneNode>(chatWindow_, u"zeParentChat");
   frameMiddle_ = nodes.Need<Vorn::GUIPlane>(parentFrame_, u"~zeParentChatMiddle");
   frameRight_ = nodes.Need<Vorn::SceneNode>(parentFrame_, u"~zeParentChatRight");
   inputBox_ = nodes.Need<Vorn::GUIEditBox>(parentFrame_, u"zechat");
   announceLabel_ = nodes.Need<Vorn::GUILabel>(announceWindow_, u"labAnnounce");
+  shipName_ = nodes.Need<Vorn::GUILabel>(shipInfo_, u"labChatShipName");
+  shipInfoNames_ = nodes.Need<Vorn::GUILabel>(shipInfo_, u"labChatShipInfo");
+  shipInfoValues_ = nodes.Need<Vorn::GUILabel>(shipInfo_, u"labChatShipInfo2");
+  shipCompList_ = nodes.Need<Vorn::GUIList>(shipInfo_, u"ChatShipCompList");
+  researchCost_ = nodes.Need<Vorn::GUILabel>(shipInfo_, u"labChatReserch");
+  addDesignButton_ = nodes.Need<Vorn::GUIPlane>(shipInfo_, u"BtAddDesign");
   for (int32_t room = 0; room < 2; ++room) {
     Vorn::GUIOptional* option = channelButtons_ ? channelButtons_->GetMember(2 + room) : nullptr;
     roomLabels_[room] = nodes.Need<Vorn::GUILabel>(option, u"labchanel0");
@@ -353,6 +364,7 @@ int32_t Chat::OnEvent(const std::u16string& name, const std::u16string& argument
   } else if (name == u"Mouse Move") {
     if (dragging_) OnMouseMove();
   } else if (name == u"LB Up") {
+    if (KeyHeld(plat::kVkControl)) OnCtrlClick();
     dragging_ = false;
   } else if (name == u"Ctrl Key Down") {
     SetListsMouse(true);
@@ -384,6 +396,14 @@ int32_t Chat::OnEvent(const std::u16string& name, const std::u16string& argument
     OpenAnnounceDialog();
   } else if (name == u"InputAnnounce") {
     if (!argument.empty()) Send(cmd::kChatAnnounce, ChatTextBody(argument));
+  } else if (name == u"CloseChatShipInfo Click") {
+    HideShipInfo();
+  } else if (name == u"BtAddDesign Click") {
+    // Only the popup's own button copies a design: a click posted while the popup is
+    // closed or the button disabled sends nothing.
+    if (!shipInfo_->IsVisible() || addDesignButton_->IsDisabled()) return 0;
+    Send(cmd::kAddChatDesign, ChatIntsBody({popupDesignId_}));
+    HideShipInfo();
   }
   return 0;
 }

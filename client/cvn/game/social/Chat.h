@@ -3,7 +3,9 @@
 // window across the top of the screen. It shows the server's chat messages and the notices
 // other screens post, wraps lines by glyph widths, colours names and design links, keeps
 // the lists bounded, and sends channel lines, private messages and slash commands with
-// limits against flooding and repeating.
+// limits against flooding and repeating. A Ctrl-click on a line with a design link opens
+// the ship-info popup with that design, from which it can be copied into the player's
+// design slots; on a line without one it copies the line into the input.
 #pragma once
 
 #include <array>
@@ -15,6 +17,7 @@
 #include "client/cvn/engine/core/EventManager.h"
 #include "client/cvn/engine/core/Pulse.h"
 #include "client/cvn/net/OOLogic.h"
+#include "include/common/CommanderRecords.h"
 #include "platform/core/Clock.h"
 
 namespace Vorn {
@@ -63,6 +66,9 @@ struct ChatCleaning {
   std::u16string blockedPattern;
 };
 ChatCleaning ReadChatCleaning();
+
+// The list (0 to 3) that shows a channel's lines; -1 for a number that is no channel.
+int32_t ChatListOfChannel(int32_t channel);
 
 // One shown list item.
 struct ChatLine {
@@ -118,6 +124,12 @@ class Chat : public Vorn::CmdDispatch, public Vorn::EventBase, public Vorn::Puls
   // Sends a line into the current channel with its echo, without the input line's checks.
   void SendText(const std::u16string& text);
 
+  // The design behind a link (158): cached under its id and shown in the popup.
+  void OnDesignLinkData(std::string_view body);
+  // Fills the ship-info popup from a design: components, name, statistics, the cost of a
+  // design, and whether a free design slot lets it be copied.
+  void FillShipInfo(const ShipDesign& design);
+
   int OnCommand(uint16_t code, ACE_Message_Block* block) override;
   int32_t OnEvent(const std::u16string& name, const std::u16string& argument) override;
   void OnTick(float elapsedSeconds) override;
@@ -133,6 +145,8 @@ class Chat : public Vorn::CmdDispatch, public Vorn::EventBase, public Vorn::Puls
   const std::u16string& RecentGalaxyText() const { return recentGalaxyText_; }
   const std::deque<std::u16string>& History() const { return history_; }
   Vorn::GUIList* List(int32_t index) const { return lists_[index]; }
+  // The design last shown in the ship-info popup.
+  int32_t PopupDesignId() const { return popupDesignId_; }
 
  private:
   bool FindNodes();
@@ -163,6 +177,11 @@ class Chat : public Vorn::CmdDispatch, public Vorn::EventBase, public Vorn::Puls
                   int32_t nameStart, int32_t nameEnd, int32_t linkStart, int32_t linkEnd, int32_t designId);
   bool ShowItem(const ChatLine& line, int32_t list, int32_t nameStart);
 
+  // Design links.
+  void OnCtrlClick();
+  void ShowShipInfo(const ShipDesign& design);
+  void HideShipInfo();
+
   // Input.
   void SendInputLine();
   bool PassesFloodLimit();
@@ -192,6 +211,13 @@ class Chat : public Vorn::CmdDispatch, public Vorn::EventBase, public Vorn::Puls
   Vorn::GUIOptional* channelButtons_ = nullptr;
   std::array<Vorn::GUILabel*, 2> roomLabels_{};
   std::array<std::u16string, 2> roomNames_;
+  Vorn::GUIPlane* shipInfo_ = nullptr;
+  Vorn::GUILabel* shipName_ = nullptr;
+  Vorn::GUILabel* shipInfoNames_ = nullptr;
+  Vorn::GUILabel* shipInfoValues_ = nullptr;
+  Vorn::GUIList* shipCompList_ = nullptr;
+  Vorn::GUILabel* researchCost_ = nullptr;
+  Vorn::GUIPlane* addDesignButton_ = nullptr;
   std::u16string lastSentText_;
   int32_t repeatCount_ = 0;
   plat::TimeOfDay floodStart_;
@@ -201,6 +227,7 @@ class Chat : public Vorn::CmdDispatch, public Vorn::EventBase, public Vorn::Puls
   int32_t dragBarX_ = 0, dragBarY_ = 0;
   std::deque<std::u16string> history_;
   int32_t historyCursor_ = 0;
+  int32_t popupDesignId_ = 0;
   std::array<std::vector<ChatLine>, kListCount> lines_;
   std::u16string lastPrivatePartner_;
   int32_t channel_ = kChannelNation;

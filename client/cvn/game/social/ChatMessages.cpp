@@ -32,24 +32,6 @@ constexpr Colour kUnfilteredPink{255, 147, 201};
 constexpr Colour kNameColour{186, 223, 254};
 constexpr Colour kLinkColour{128, 128, 255};
 
-// The list a channel's lines go to (-1: none).
-int32_t ListOfChannel(int32_t channel) {
-  switch (channel) {
-    case kChannelNation:
-    case kChannelSolar:
-      return 0;
-    case kChannelGalaxy:
-      return 1;
-    case kChannelRoom1:
-      return 2;
-    case kChannelRoom2:
-    case kChannelArmy:
-      return 3;
-    default:
-      return -1;
-  }
-}
-
 std::u16string Bracketed(const std::u16string& text) {
   return u"[" + text + u"] ";
 }
@@ -67,6 +49,23 @@ std::string_view Body(ACE_Message_Block* block) {
 }
 
 }  // namespace
+
+int32_t ChatListOfChannel(int32_t channel) {
+  switch (channel) {
+    case kChannelNation:
+    case kChannelSolar:
+      return 0;
+    case kChannelGalaxy:
+      return 1;
+    case kChannelRoom1:
+      return 2;
+    case kChannelRoom2:
+    case kChannelArmy:
+      return 3;
+    default:
+      return -1;
+  }
+}
 
 // ---- Server messages ------------------------------------------------------------------------
 
@@ -102,6 +101,9 @@ int Chat::OnCommand(uint16_t code, ACE_Message_Block* block) {
     case cmd::kChatUnfilteredPrivateLine:
       OnPrivateLine(body, true);
       break;
+    case cmd::kChatDesign:
+      OnDesignLinkData(body);
+      break;
     default:
       break;
   }
@@ -130,7 +132,7 @@ void Chat::OnChannelLine(std::string_view body, bool unfiltered) {
     return;
   }
   if (line.channel == kChannelSolar) prefix = BracketedKey(u"CHAT_BT_SOLARS") + prefix;
-  const int32_t list = ListOfChannel(line.channel);
+  const int32_t list = ChatListOfChannel(line.channel);
   if (list < 0) return;
   AddLine(prefix + line.text, list, kUnfilteredPink.red, kUnfilteredPink.green, kUnfilteredPink.blue, 0,
           Length(ExpandLngText(prefix, false)), 0, 0, 0);
@@ -215,7 +217,7 @@ void Chat::AddMessage(ChatMessage message) {
       break;
     case kChatNotice:
       colour = kNoticeOrange;
-      if (ListOfChannel(channel_) >= 0) lists = {ListOfChannel(channel_)};
+      if (ChatListOfChannel(channel_) >= 0) lists = {ChatListOfChannel(channel_)};
       break;
     case kChannelArmy:
       colour = kWhite, lists = {3};
@@ -252,7 +254,9 @@ void Chat::AddLineFrom(std::u16string text, int32_t list, int32_t red, int32_t g
                        int32_t designId, bool fits) {
   std::u16string expanded = ExpandLngText(text, false);
   if (expanded != text) text = std::move(expanded), fits = false;
-  if (linkEnd == 0) {
+  // A piece of a wrapped link line after the link's end has no link range but keeps the
+  // line's design: looking for a link again would take it away.
+  if (linkEnd == 0 && designId == 0) {
     ParseDesignLink(text, linkStart, linkEnd, designId);
     if (linkEnd != 0) fits = false;
   }

@@ -24,6 +24,7 @@
 #include "client/cvn/engine/util/Settings.h"
 #include "client/cvn/engine/util/StringUtil.h"
 #include "client/cvn/game/session/testing/SessionTestKit.h"
+#include "client/cvn/game/social/testing/ChatSessionKit.h"
 #include "include/common/CommandCodes.h"
 #include "platform/font/TextRaster.h"
 #include "platform/keys/Keys.h"
@@ -51,20 +52,7 @@ std::string RoomLine(std::u16string_view sender, uint32_t roomBytes, std::u16str
          Wide(std::u16string(text));
 }
 
-// Every glyph of the box font is as wide as the next, so rows break at known places.
-class BoxFontSessionTest : public SessionTest {
- protected:
-  void SetUp() override {
-    plat::font::useBoxFont(8, 12);
-    Vorn::GetTextureManager();  // made before the font, so it outlives the font's pages
-    Vorn::xFont::GetInstance().SetupFont(u"System", 9);
-    SessionTest::SetUp();
-  }
-  void TearDown() override {
-    SessionTest::TearDown();
-    plat::font::useBoxFont(0, 0);
-  }
-};
+using chattest::BoxFontSessionTest;
 
 class ChatTest : public BoxFontSessionTest {
  protected:

@@ -1,7 +1,8 @@
 // Tests of the chat: a small chat layout (lists of 400 x 200 pixels, a 12-pixel scroll bar,
-// an input row 16 pixels high and channel buttons 20 high), its row template, the input
-// dialog and the language texts the chat shows, for a session test's memory files. Its
-// one picture is white, so a control shows the colour it is given.
+// an input row 16 pixels high, channel buttons 20 high and a ship-info popup of 300 x 200),
+// its row templates, the input dialog and the language texts the chat shows, for a session
+// test's memory files. Its one picture is white, so a control shows the colour it is given.
+// Rows take the mouse, so a press on a row selects it while its list takes the mouse.
 #pragma once
 
 #include <cstdint>
@@ -83,14 +84,36 @@ inline constexpr char kChatLayout[] = R"(<UI>
   </ScrollBar></SubLayers>
 </List>
 <Plane name="Dragbar" left="396" top="300" align="lefttop"><Image img="Img\chat.dds"><RECT left="0" top="0" right="16" bottom="16" maxwidth="10" maxheight="10"/></Image><Visible value="1"/></Plane>
+<Plane name="picChatShipInfo" left="0" top="0" align="lefttop"><Image img="Img\chat.dds"><RECT left="0" top="0" right="16" bottom="16" maxwidth="300" maxheight="200"/></Image><Visible value="0"/><SubLayers>
+  <Label name="labChatShipName" penetr="1"><RECT left="4" top="4" right="296" bottom="20"/><Visible value="1"/></Label>
+  <Button name="CloseChatShipInfo" left="280" top="4" align="lefttop"><Image img="Img\chat.dds"><RECT left="0" top="0" right="16" bottom="16"/></Image><Visible value="1"/></Button>
+  <List name="ChatShipCompList" itemxml="ChatTestCompItem.xml" left="4" top="24" align="lefttop"><Image img="Img\chat.dds"><RECT left="0" top="0" right="16" bottom="16" maxwidth="140" maxheight="140"/></Image>
+    <Property scrollbar="ChatShipCompListScroll"/><Visible value="1"/>
+    <SubLayers><ScrollBar name="ChatShipCompListScroll" left="128" top="0" align="lefttop"><Image img="Img\chat.dds"><RECT left="0" top="0" right="16" bottom="16" maxwidth="12" maxheight="140"/></Image>
+      <Property horizontal="false" barminoff="0" barmaxoff="128" maxvalue="0" bar="ChatShipCompListBar"/>
+      <SubLayers><Plane name="ChatShipCompListBar" left="0" top="0" align="lefttop"><Image img="Img\chat.dds"><RECT left="0" top="0" right="12" bottom="12"/></Image><Visible value="1"/></Plane></SubLayers>
+    </ScrollBar></SubLayers>
+  </List>
+  <Label name="labChatShipInfo" penetr="1" multiline="true"><RECT left="150" top="24" right="220" bottom="170"/><Visible value="1"/></Label>
+  <Label name="labChatShipInfo2" penetr="1" multiline="true"><RECT left="220" top="24" right="296" bottom="170"/><Visible value="1"/></Label>
+  <Label name="labChatReserch" penetr="1"><RECT left="4" top="176" right="100" bottom="192"/><Visible value="1"/></Label>
+  <Button name="BtAddDesign" left="200" top="174" align="lefttop"><Image img="Img\chat.dds"><RECT left="0" top="0" right="16" bottom="16" maxwidth="80" maxheight="20"/></Image><Visible value="1"/></Button>
+</SubLayers></Plane>
 <Plane name="AnnounceWindow" left="50%" top="30" align="lefttop" penetr="1"><Image img="Img\chat.dds"><RECT left="0" top="0" right="16" bottom="16" maxwidth="100" maxheight="18"/></Image><Visible value="0"/>
   <SubLayers><Label name="labAnnounce" penetr="1" autosize="true"><RECT left="2" top="2" right="100" bottom="16"/><Visible value="1"/></Label></SubLayers>
 </Plane>
 </UI>)";
 
 inline constexpr char kChatItem[] = R"(<UI>
-<Plane name="$list.name item$index" left="0" top="0" align="lefttop" penetr="1"><Visible value="1"/><SubLayers>
+<Plane name="$list.name item$index" left="0" top="0" align="lefttop" penetr="0"><Visible value="1"/><SubLayers>
   <Label name="$list.name lab$index" penetr="1"><RECT left="2" top="1" right="$list.width" bottom="15"/><Text>$listitem.text</Text><Visible value="1"/></Label>
+</SubLayers></Plane>
+</UI>)";
+
+inline constexpr char kCompItem[] = R"(<UI>
+<Plane name="$list.name item$index" left="0" top="0" align="lefttop" penetr="1"><Image img="Img\chat.dds"><RECT left="0" top="0" right="16" bottom="16" maxwidth="120" maxheight="20"/></Image><Visible value="1"/><SubLayers>
+  <Label name="$list.name lab$index" penetr="1"><RECT left="2" top="2" right="90" bottom="18"/><Text>$listitem.text</Text><Visible value="1"/></Label>
+  <Label name="$list.name labnumber$index" penetr="1"><RECT left="90" top="2" right="118" bottom="18"/><Visible value="1"/></Label>
 </SubLayers></Plane>
 </UI>)";
 
@@ -109,6 +132,7 @@ inline void AddText(Vorn::testing::MemoryFiles& files, const std::string& name, 
 inline void AddChatLayout(Vorn::testing::MemoryFiles& files) {
   AddText(files, "\\UI\\Default\\Chat.xml", kChatLayout);
   AddText(files, "\\UI\\Default\\ChatItem.xml", kChatItem);
+  AddText(files, "\\UI\\Default\\ChatTestCompItem.xml", kCompItem);
   AddText(files, "\\UI\\Default\\Common_Input.xml", kInputLayout);
   files.add("\\UI\\Default\\Img\\chat.dds",
             mkdata::MakeDds(16, 16, std::vector<uint32_t>(16 * 16, 0xFFFFFFFFu)));

@@ -117,6 +117,12 @@ void FindDesignLink(std::u16string& text, int32_t& linkStart, int32_t& linkEnd, 
   designId = id;
 }
 
+ChatDesignRead ReadChatDesign(std::string_view body, ShipDesign& design) {
+  if (body.size() < sizeof(ShipDesign)) return ChatDesignRead::kShort;
+  std::memcpy(static_cast<void*>(&design), body.data(), sizeof(ShipDesign));
+  return design.id > 0 ? ChatDesignRead::kOk : ChatDesignRead::kNoId;
+}
+
 int32_t LeadingDecimal(std::u16string_view text) {
   int64_t value = 0;
   for (char16_t c : text) {

@@ -8,6 +8,8 @@
 #include <string>
 #include <string_view>
 
+#include "include/common/CommanderRecords.h"
+
 // A line of a channel (257, and 260 unfiltered): nation name (20 bytes), army tag (6),
 // sender (20), channel (int32), text to the end of the body.
 struct ChatChannelLine {
@@ -50,6 +52,15 @@ bool PrivateLineSender(std::u16string_view text, std::u16string& name);
 // 0 when there is no markup, its id is not above 0 or its name is empty. A markup without
 // its closing bracket runs to the end of the text: it stays as it is, yet gives its range.
 void FindDesignLink(std::u16string& text, int32_t& linkStart, int32_t& linkEnd, int32_t& designId);
+
+// The design behind a chat design link (158): one ShipDesign record. Bytes past the record
+// are left unread, as for the session's own design message.
+enum class ChatDesignRead {
+  kOk,
+  kShort,  // shorter than a record: nothing was read
+  kNoId,   // read, but its id is not above 0, so no link can name it
+};
+ChatDesignRead ReadChatDesign(std::string_view body, ShipDesign& design);
 
 // The leading decimal digits of a text as a number (0 when there are none; held to int32).
 int32_t LeadingDecimal(std::u16string_view text);

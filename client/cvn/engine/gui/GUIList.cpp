@@ -137,16 +137,23 @@ void GUIList::UseTemplate(std::string text, const std::u16string& name) {
 void GUIList::SetScrollBar(const std::u16string& name) {
   if (!scrollName_.empty()) RemoveEventAction(scrollName_ + u" Value Change", u"scrolllist");
   scrollName_ = name;
+  barFoundAt_ = UINT64_MAX;
   AddEventAction(scrollName_ + u" Value Change", u"scrolllist");
 }
 
 GUIScrollBar* GUIList::GetScrollBar() const {
-  // Looked up each time: the layout's own bindings may unload the bar. A screen may move
-  // the bar out of the list to its parent (so it is drawn beside a list that lets the
-  // mouse through); it is then the list's sibling.
-  if (scrollName_.empty()) return nullptr;
-  if (auto* bar = dynamic_cast<GUIScrollBar*>(FindChild(scrollName_))) return bar;
-  return parent_ ? dynamic_cast<GUIScrollBar*>(parent_->FindChild(scrollName_)) : nullptr;
+  // Looked up again whenever a tree changed: the layout's own bindings may unload the bar.
+  // A screen may move the bar out of the list to its parent (so it is drawn beside a list
+  // that lets the mouse through); it is then the list's sibling.
+  const uint64_t changes = TreeChanges();
+  if (barFoundAt_ == changes) return bar_;
+  bar_ = nullptr;
+  if (!scrollName_.empty()) {
+    bar_ = dynamic_cast<GUIScrollBar*>(FindChild(scrollName_));
+    if (!bar_ && parent_) bar_ = dynamic_cast<GUIScrollBar*>(parent_->FindChild(scrollName_));
+  }
+  barFoundAt_ = changes;
+  return bar_;
 }
 
 int32_t GUIList::GetScrollPos() const {
@@ -162,8 +169,27 @@ void GUIList::Scroll(int32_t delta) {
 // ---- rows ------------------------------------------------------------------------------
 
 int32_t GUIList::RowHeight() const {
-  SceneNode* first = rows_.empty() ? nullptr : FindChild(rows_[0]);
+  if (rows_.empty()) return 0;
+  if (!rows_[0].built) return std::max(firstRowHeight_, 0);
+  SceneNode* first = RowNode(0);
   return first ? int32_t(std::min<uint32_t>(first->GetHeight(), INT32_MAX)) : 0;
+}
+
+int32_t GUIList::FirstRowY() const {
+  if (rows_.empty()) return 0;
+  if (!rows_[0].built) return rows_[0].shown ? rows_[0].y : 0;
+  SceneNode* first = RowNode(0);
+  return first ? first->GetY() : 0;
+}
+
+SceneNode* GUIList::RowNode(size_t index) const {
+  return rows_[index].built ? FindChild(rows_[index].name) : nullptr;
+}
+
+std::u16string GUIList::RowName(size_t index) const {
+  if (rows_[index].built) return rows_[index].name;
+  return NarrowToWide(Fill(WideToNarrow(rowPattern_),
+                           {{"$list.name", WideToNarrow(name_)}, {"$index", std::to_string(index)}}));
 }
 
 void GUIList::Hide(SceneNode* row) {
@@ -179,60 +205,195 @@ void GUIList::Show(SceneNode* row, int32_t y) {
   if (!row->IsVisible()) row->SetVisible(true), drawnStale_ = true;
 }
 
-SceneNode* GUIList::AddItem(const std::u16string& text, const std::u16string& imageFile,
-                            const ItemRect* rect) {
+void GUIList::Place(size_t index, bool shown, int32_t y) {
+  Row& r = rows_[index];
+  r.shown = shown;
+  r.y = y;
+  if (SceneNode* row = RowNode(index)) {
+    shown ? Show(row, y) : Hide(row);
+  } else if (shown && !r.built) {
+    unbuiltInView_ = true;
+  }
+}
+
+SceneNode* GUIList::LoadRow(size_t index) {
+  const GUIListItem& item = items_[index];
   GUIScrollBar* bar = GetScrollBar();
-  const std::string index = std::to_string(rows_.size());
+  const std::string n = std::to_string(index);
   const int64_t rowWidth = int64_t(GetWidth()) - (bar ? int64_t(bar->GetWidth()) : 0) - 2;
   const std::string listName = WideToNarrow(name_);
   std::vector<std::pair<std::string_view, std::string>> with = {
       {"$list.name", listName},
-      {"$index", index},
-      {"$listitem.imgfile", WideToNarrow(imageFile)},
-      {"$listitem.text", WideToUtf8(EscapeXml(text))},
+      {"$index", n},
+      {"$listitem.imgfile", WideToNarrow(item.imageFile)},
+      {"$listitem.text", WideToUtf8(EscapeXml(item.text))},
       {"$list.width", std::to_string(rowWidth)},
   };
-  const bool hasRect = rect && !(*rect == ItemRect{});
-  if (hasRect) {
-    with.push_back({"$listitem.imgleft", RectValue(rect->left)});
-    with.push_back({"$listitem.imgtop", RectValue(rect->top)});
-    with.push_back({"$listitem.imgright", RectValue(rect->right)});
-    with.push_back({"$listitem.imgbottom", RectValue(rect->bottom)});
+  if (!(item.rect == ItemRect{})) {
+    with.push_back({"$listitem.imgleft", RectValue(item.rect.left)});
+    with.push_back({"$listitem.imgtop", RectValue(item.rect.top)});
+    with.push_back({"$listitem.imgright", RectValue(item.rect.right)});
+    with.push_back({"$listitem.imgbottom", RectValue(item.rect.bottom)});
   }
-  const std::string layout = Fill(template_, with);
-  const std::u16string rowName =
-      NarrowToWide(Fill(WideToNarrow(rowPattern_), {{"$list.name", listName}, {"$index", index}}));
-  LoadLayoutText(this, templateName_, layout);
-  SceneNode* row = FindChild(rowName);
+  LoadLayoutText(this, templateName_, Fill(template_, with));
+  Row& r = rows_[index];
+  r.name = RowName(index);
+  r.built = true;
+  SceneNode* row = FindChild(r.name);
   if (!row) return nullptr;
-
-  rows_.push_back(rowName);
+  if (index == 0) {
+    // Every row of the template is as high and starts as low: a later first row that is
+    // not built yet is placed by these.
+    firstRowHeight_ = int32_t(std::min<uint32_t>(row->GetHeight(), INT32_MAX));
+    firstRowY_ = row->GetY();
+  }
   rowNodes_.insert(row);
-  texts_.push_back(text);
-  data_.emplace_back();
-  items_.push_back({text, imageFile, hasRect ? *rect : ItemRect{}, {}});
-  const std::u16string n = NarrowToWide(index);
-  AddEventAction(rowName + u" LB Down", u"Select:" + n);
-  AddEventAction(rowName + u" LB DClick", u"ItemDClick");
+  AddEventAction(r.name + u" LB Down", u"Select:" + NarrowToWide(n));
+  AddEventAction(r.name + u" LB DClick", u"ItemDClick");
+  Colour(row, item);
+  drawnStale_ = true;
+  return row;
+}
+
+SceneNode* GUIList::BuildRow(size_t index) {
+  if (rows_[index].built) return RowNode(index);
+  SceneNode* row = LoadRow(index);
+  if (!row) return nullptr;
+  if (rows_[index].shown)
+    Show(row, rows_[index].y);
+  else
+    row->SetVisible(false);
+  return row;
+}
+
+void GUIList::BuildRowsInView() {
+  if (!unbuiltInView_) return;
+  unbuiltInView_ = false;
+  for (size_t i = 0; i < rows_.size(); ++i)
+    if (!rows_[i].built && rows_[i].shown) BuildRow(i);
+}
+
+void GUIList::Colour(SceneNode* row, const GUIListItem& item) const {
+  if (item.coloured) row->SetColor(item.red, item.green, item.blue);
+  if (item.glyphSpans.empty()) return;
+  for (const auto& [name, child] : row->Children())
+    if (auto* label = dynamic_cast<GUILabel*>(child.get()))
+      for (const GlyphSpan& s : item.glyphSpans) label->SetGlyphColor(s.first, s.end, s.red, s.green, s.blue);
+}
+
+bool GUIList::AddRow(GUIListItem item, BarChange* batch) {
+  const size_t index = rows_.size();
+  // A first row is built while the rows' height is not known: it is every row's height.
+  const bool build = !item.deferred || (index == 0 && firstRowHeight_ < 0);
+  items_.push_back(std::move(item));
+  rows_.emplace_back();
+  SceneNode* row = nullptr;
+  if (build) {
+    row = LoadRow(index);
+    if (!row) {
+      items_.pop_back();
+      rows_.pop_back();
+      return false;
+    }
+    rows_[index].shown = row->IsVisible();
+    rows_[index].y = row->GetY();
+  } else if (index == 0) {
+    rows_[0].y = firstRowY_;
+    unbuiltInView_ = true;
+  }
   drawnStale_ = true;
 
   if (rows_.size() >= 2) {
-    SceneNode* first = FindChild(rows_[0]);
-    const int64_t h = first ? int64_t(first->GetHeight()) : 0;
-    const int64_t firstY = first ? first->GetY() : 0;
+    GUIScrollBar* bar = GetScrollBar();
+    const int64_t h = RowHeight();
+    const int64_t firstY = FirstRowY();
     if (h * int64_t(rows_.size()) + firstY > int64_t(GetHeight())) {
-      if (bar) {
+      if (batch) {
+        ++batch->more;
+      } else if (bar) {
         bar->SetMaxValue(bar->GetMaxValue() + 1);
         bar->SetVisible(true);
       }
-      row->SetVisible(false);
+      rows_[index].shown = false;
+      if (row) row->SetVisible(false);
     } else {
-      if (bar) bar->SetVisible(false);
-      row->SetPosition(float(row->GetX()), float(firstY + h * int64_t(rows_.size() - 1)), kAnchorTopLeft);
-      row->SetVisible(true);
+      if (batch)
+        batch->hide = true;
+      else if (bar)
+        bar->SetVisible(false);
+      const int32_t y = int32_t(firstY + h * int64_t(rows_.size() - 1));
+      rows_[index].shown = true;
+      rows_[index].y = y;
+      if (row) {
+        row->SetPosition(float(row->GetX()), float(y), kAnchorTopLeft);
+        row->SetVisible(true);
+      } else {
+        unbuiltInView_ = true;
+      }
     }
   }
-  return row;
+  return true;
+}
+
+SceneNode* GUIList::AddItem(const std::u16string& text, const std::u16string& imageFile,
+                            const ItemRect* rect) {
+  GUIListItem item;
+  item.text = text;
+  item.imageFile = imageFile;
+  if (rect) item.rect = *rect;
+  if (!AddRow(std::move(item))) return nullptr;
+  return RowNode(rows_.size() - 1);
+}
+
+int32_t GUIList::AppendItem(const std::u16string& text) {
+  GUIListItem item;
+  item.text = text;
+  return AppendItem(std::move(item));
+}
+
+int32_t GUIList::AppendItem(GUIListItem item) {
+  item.deferred = true;
+  return AddRow(std::move(item)) ? int32_t(rows_.size()) - 1 : -1;
+}
+
+int32_t GUIList::AppendItems(std::vector<GUIListItem> items) {
+  // The scroll bar ends as it would after one AddRow each: its maximum raised once by the
+  // rows that do not fit, or hidden when every row fits.
+  BarChange change;
+  int32_t added = 0;
+  for (GUIListItem& item : items) {
+    item.deferred = true;
+    if (!AddRow(std::move(item), &change)) break;
+    ++added;
+  }
+  if (GUIScrollBar* bar = GetScrollBar()) {
+    if (change.more > 0) {
+      bar->SetMaxValue(int32_t(std::min<int64_t>(int64_t(bar->GetMaxValue()) + change.more, INT32_MAX)));
+      bar->SetVisible(true);
+    } else if (change.hide) {
+      bar->SetVisible(false);
+    }
+  }
+  return added;
+}
+
+void GUIList::SetItemColor(int32_t index, int32_t r, int32_t g, int32_t b) {
+  if (index < 0 || size_t(index) >= items_.size()) return;
+  GUIListItem& item = items_[index];
+  item.coloured = true;
+  item.red = r, item.green = g, item.blue = b;
+  if (SceneNode* row = RowNode(size_t(index))) row->SetColor(r, g, b);
+}
+
+void GUIList::SetItemGlyphColor(int32_t index, int32_t first, int32_t end, int32_t r, int32_t g, int32_t b) {
+  if (index < 0 || size_t(index) >= items_.size()) return;
+  GUIListItem& item = items_[index];
+  item.glyphSpans.push_back({first, end, r, g, b});
+  if (SceneNode* row = RowNode(size_t(index))) {
+    GUIListItem one;
+    one.glyphSpans.push_back(item.glyphSpans.back());
+    Colour(row, one);
+  }
 }
 
 void GUIList::RemoveItem(int32_t index) {
@@ -245,10 +406,7 @@ void GUIList::RemoveItem(int32_t index) {
   kept.erase(kept.begin() + index);
   const int32_t wasSelected = selected_;
   Clear();
-  for (const GUIListItem& item : kept) {
-    AddItem(item.text, item.imageFile, &item.rect);
-    SetItemData(int32_t(rows_.size()) - 1, item.data);
-  }
+  for (GUIListItem& item : kept) AddRow(std::move(item));
   if (!Select(wasSelected)) Select(wasSelected - 1);
 }
 
@@ -256,18 +414,20 @@ void GUIList::Clear() {
   if (rows_.empty()) return;
   EventManager& events = GetEventManager();
   if (selected_ >= 0 && size_t(selected_) < rows_.size())
-    events.Post(u"UnSelect " + rows_[selected_], {}, false);
-  for (const std::u16string& row : rows_) {
-    RemoveEventActions(row + u" LB Down");
-    RemoveEventActions(row + u" LB DClick");
+    events.Post(u"UnSelect " + RowName(size_t(selected_)), {}, false);
+  std::vector<std::u16string> built;
+  for (const Row& row : rows_) {
+    if (!row.built) continue;
+    RemoveEventActions(row.name + u" LB Down");
+    RemoveEventActions(row.name + u" LB DClick");
+    built.push_back(row.name);
   }
-  RemoveChildrenByName(rows_);
+  RemoveChildrenByName(built);
   rows_.clear();
   rowNodes_.clear();
-  texts_.clear();
-  data_.clear();
   items_.clear();
   selected_ = -1;
+  unbuiltInView_ = false;
   drawnStale_ = true;
   if (GUIScrollBar* bar = GetScrollBar()) {
     bar->SetMaxValue(0);
@@ -279,10 +439,10 @@ SceneNode* GUIList::Select(int32_t index) {
   if (index < 0) index = -1;
   if (index >= int32_t(rows_.size())) return nullptr;
   EventManager& events = GetEventManager();
-  if (index != selected_ && selected_ >= 0) events.Post(u"UnSelect " + rows_[selected_], {}, false);
+  if (index != selected_ && selected_ >= 0) events.Post(u"UnSelect " + RowName(size_t(selected_)), {}, false);
   selected_ = index;
   if (index < 0) return nullptr;
-  events.Post(u"Select " + rows_[index], {}, false);
+  events.Post(u"Select " + RowName(size_t(index)), {}, false);
   if (GUIScrollBar* bar = GetScrollBar()) {
     const int64_t m = bar->GetMaxValue(), v = bar->GetValue(), n = int64_t(rows_.size());
     if (index >= n + v - m)
@@ -291,25 +451,26 @@ SceneNode* GUIList::Select(int32_t index) {
       bar->SetValue(index);
   }
   events.Post(name_ + u" Change", {}, false);
-  return FindChild(rows_[index]);
+  return GetItem(index);
 }
 
 SceneNode* GUIList::GetItem(int32_t index) const {
-  return index >= 0 && size_t(index) < rows_.size() ? FindChild(rows_[index]) : nullptr;
+  if (index < 0 || size_t(index) >= rows_.size()) return nullptr;
+  // A row not built yet is built now: asking for it is needing it.
+  return const_cast<GUIList*>(this)->BuildRow(size_t(index));
 }
 
 std::u16string GUIList::GetItemText(int32_t index) const {
-  return index >= 0 && size_t(index) < texts_.size() ? texts_[index] : std::u16string();
+  return index >= 0 && size_t(index) < items_.size() ? items_[index].text : std::u16string();
 }
 
 void GUIList::SetItemData(int32_t index, const std::u16string& data) {
-  if (index < 0 || size_t(index) >= data_.size()) return;
-  data_[index] = data;
+  if (index < 0 || size_t(index) >= items_.size()) return;
   items_[index].data = data;
 }
 
 std::u16string GUIList::GetItemData(int32_t index) const {
-  return index >= 0 && size_t(index) < data_.size() ? data_[index] : std::u16string();
+  return index >= 0 && size_t(index) < items_.size() ? items_[index].data : std::u16string();
 }
 
 // ---- layout of the rows ----------------------------------------------------------------
@@ -318,13 +479,8 @@ void GUIList::ScrollRows(int32_t first) {
   const int64_t h = RowHeight();
   const int64_t height = GetHeight();
   for (size_t i = 0; i < rows_.size(); ++i) {
-    SceneNode* row = FindChild(rows_[i]);
-    if (!row) continue;
     const int64_t k = int64_t(i) - first;
-    if (k < 0 || h * (k + 1) > height)
-      Hide(row);
-    else
-      Show(row, int32_t(h * k));
+    Place(i, !(k < 0 || h * (k + 1) > height), int32_t(h * k));
   }
 }
 
@@ -339,14 +495,9 @@ void GUIList::SetHeight(uint32_t h) {
   const int64_t rowHeight = RowHeight();
   int32_t hidden = 0;
   for (size_t i = 0; i < rows_.size(); ++i) {
-    SceneNode* row = FindChild(rows_[i]);
-    if (!row) continue;
-    if (rowHeight * int64_t(i + 1) > int64_t(h)) {
-      Hide(row);
-      ++hidden;
-    } else {
-      Show(row, int32_t(rowHeight * int64_t(i)));
-    }
+    const bool shown = rowHeight * int64_t(i + 1) <= int64_t(h);
+    Place(i, shown, int32_t(rowHeight * int64_t(i)));
+    if (!shown) ++hidden;
   }
   if (hidden > 0 && bar) {
     bar->SetMaxValue(hidden);
@@ -379,6 +530,7 @@ void GUIList::SetWidth(uint32_t w) {
 
 void GUIList::Draw() {
   if (!visible_) return;
+  BuildRowsInView();
   // Rebuilt only when the rows or the children change: the rows the list hides are left
   // out, so hidden rows cost nothing per frame.
   if (drawnStale_ || drawnFrom_ != childDrawList_.data() || drawnFromSize_ != childDrawList_.size()) {

@@ -186,6 +186,40 @@ TEST_F(ListTest, ABarMovedOutToTheParentStaysBound) {
   EXPECT_EQ(Rows(list), (Ys{"-", "-", "0", "20", "40"}));
   list->Clear();
   EXPECT_EQ(sb->GetMaxValue(), 0);
+  // A bar that is unloaded is no longer the list's.
+  ui->RemoveChildByName(u"sb");
+  EXPECT_EQ(list->GetScrollBar(), nullptr);
+}
+
+// Many items appended at once end as appending them one by one: the same rows in view,
+// the same scroll bar maximum and visibility, whether they all fit, just fit or overflow.
+TEST_F(ListTest, AppendingManyAtOnceEndsAsAppendingOneByOne) {
+  for (int n : {2, 3, 5}) {
+    struct State {
+      Ys rows;
+      int32_t max;
+      bool barShown;
+      bool operator==(const State&) const = default;
+    };
+    auto build = [&](bool atOnce) {
+      GUIList* list = MakeList();
+      std::vector<GUIListItem> items(static_cast<size_t>(n));
+      for (int i = 0; i < n; ++i) items[i].text = u"r" + IntToWString(i);
+      if (atOnce) {
+        EXPECT_EQ(list->AppendItems(items), n);
+      } else {
+        for (GUIListItem& item : items) list->AppendItem(item);
+      }
+      State state{Rows(list), list->GetScrollBar()->GetMaxValue(), list->GetScrollBar()->IsVisible()};
+      EXPECT_EQ(list->GetItemText(n - 1), u"r" + IntToWString(n - 1));
+      ui->RemoveChildByName(u"lst");
+      return state;
+    };
+    const State once = build(true), each = build(false);
+    EXPECT_EQ(once, each) << n << " items";
+    EXPECT_EQ(once.max, std::max(0, n - 3)) << n << " items";
+    EXPECT_EQ(once.barShown, n > 3) << n << " items";
+  }
 }
 
 TEST_F(ListTest, PressesAndActionsSelectAndPostTheirEvents) {
@@ -281,6 +315,51 @@ TEST_F(ListTest, AFrameDrawsTheRowsInViewAndOnlyThose) {
   EXPECT_EQ(world.Device().pixel(160, 15), 0x000080u) << "cleared rows are not drawn";
 }
 
+// Items added by AppendItem get their rows only when a frame shows them or GetItem asks:
+// fifty lines cost one row until they are seen, and a row built late shows the colours and
+// data its item was given, also after the rows are rebuilt.
+TEST_F(ListTest, AppendedItemsBuildTheirRowsOnlyWhenSeen) {
+  GUIList* list = MakeList();
+  const int32_t loads = GetLayoutLoadCounter();
+  for (int i = 0; i < 50; ++i) EXPECT_EQ(list->AppendItem(u"r" + IntToWString(i)), i);
+  EXPECT_EQ(GetLayoutLoadCounter(), loads + 1) << "only the first row, whose height all rows share";
+  EXPECT_EQ(list->GetItemCount(), 50);
+  EXPECT_EQ(list->GetScrollBar()->GetMaxValue(), 47);
+  list->SetItemColor(49, 10, 20, 30);
+  list->SetItemGlyphColor(49, 0, 1, 186, 223, 254);
+  list->SetItemData(49, u"id:49");
+
+  list->GetScrollBar()->SetValue(47);
+  GetEventManager().DispatchQueued();
+  EXPECT_EQ(GetLayoutLoadCounter(), loads + 1) << "scrolling alone builds nothing";
+  GetSceneManager().RenderFrame();
+  EXPECT_EQ(GetLayoutLoadCounter(), loads + 4) << "the frame built the three rows in view";
+  EXPECT_EQ(world.Device().pixel(160, 15), 0x00FF00u) << "and drew them";
+  EXPECT_EQ(list->FindChild(u"lst row10"), nullptr);
+  auto label = [&](int32_t i) {
+    return dynamic_cast<GUILabel*>(list->GetItem(i)->FindChild(u"lst text" + IntToWString(i)));
+  };
+  ASSERT_NE(label(49), nullptr);
+  EXPECT_EQ(list->GetItem(49)->GetY(), 40);
+  EXPECT_EQ(label(49)->GetText(), u"r49");
+  EXPECT_EQ(label(49)->Glyphs()[0].red, 186);
+  EXPECT_EQ(label(49)->Glyphs()[1].red, 10);
+
+  // Asking for a row out of view builds it hidden.
+  ASSERT_NE(list->GetItem(10), nullptr);
+  EXPECT_FALSE(list->GetItem(10)->IsVisible());
+  EXPECT_EQ(GetLayoutLoadCounter(), loads + 5);
+
+  list->RemoveItem(0);
+  EXPECT_EQ(list->GetItemCount(), 49);
+  EXPECT_EQ(list->GetItemData(48), u"id:49");
+  EXPECT_EQ(list->FindChild(u"lst row48"), nullptr) << "rebuilt rows wait to be seen again";
+  ASSERT_NE(label(48), nullptr);
+  EXPECT_EQ(label(48)->GetText(), u"r49");
+  EXPECT_EQ(label(48)->Glyphs()[0].red, 186);
+  EXPECT_EQ(label(48)->Glyphs()[1].green, 20);
+}
+
 TEST_F(ListTest, UnusableTemplatesGiveWayToTheBuiltInRow) {
   world.AddText("\\t\\noname.xml", "<UI><Plane left=\"0\"/></UI>");
   world.AddText("\\t\\broken.xml", "<UI><Plane name=\"x\"");
@@ -315,6 +394,7 @@ TEST_F(ListTest, UnusableTemplatesGiveWayToTheBuiltInRow) {
     const std::string which = c.itemxml;
     if (which == "notrow.xml") {
       EXPECT_EQ(row, nullptr) << "a template without a control builds no row";
+      EXPECT_EQ(list->AppendItem(u"Vega"), -1);
       EXPECT_EQ(list->GetItemCount(), 0);
     } else if (which == "fixed.xml") {
       EXPECT_NE(row, nullptr);

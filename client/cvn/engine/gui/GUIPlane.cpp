@@ -125,7 +125,10 @@ Sprite* GUIPlane::GetImage(int32_t index) const {
 }
 
 void GUIPlane::SetImageShown(const std::u16string& suffix, bool shown) {
-  auto it = sprites_.find(name_ + suffix);
+  // One key buffer for every call: this runs for every item a list adds.
+  static thread_local std::u16string key;
+  key.assign(name_).append(suffix);
+  auto it = sprites_.find(key);
   if (it != sprites_.end()) it->second->Show(shown);
 }
 

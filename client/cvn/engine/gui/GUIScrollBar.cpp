@@ -46,7 +46,7 @@ void GUIScrollBar::PlaceBar() {
   // Without a maximum the bar rests at the track's start.
   const double share = maximum_ > 0 ? double(value_) / double(maximum_) : 0.0;
   const int32_t p = Truncate(double(barMin_) + double(Truncate(share * (double(barMax_) - double(barMin_)))));
-  SceneNode* bar = barName_.empty() ? nullptr : FindChild(barName_);
+  SceneNode* bar = Thumb();
   if (!bar) return;
   if (progress_) {
     if (horizontal_)
@@ -54,8 +54,10 @@ void GUIScrollBar::PlaceBar() {
     else
       bar->SetScale(100, float(p));
   } else if (horizontal_) {
-    bar->SetPosition(float(p), float(bar->GetY()), kAnchorTopLeft);
-  } else {
+    // A thumb already in place is left be: moving it runs the pointer-over test.
+    if (bar->GetXf() != float(p) || bar->GetYf() != float(bar->GetY()))
+      bar->SetPosition(float(p), float(bar->GetY()), kAnchorTopLeft);
+  } else if (bar->GetYf() != float(p) || bar->GetXf() != float(bar->GetX())) {
     bar->SetPosition(float(bar->GetX()), float(p), kAnchorTopLeft);
   }
 }
@@ -69,9 +71,20 @@ void GUIScrollBar::SetMaxValue(int32_t m) {
   SetValue(value_);
 }
 
+SceneNode* GUIScrollBar::Thumb() {
+  // Looked up again whenever a tree changed (the thumb may be unloaded).
+  const uint64_t changes = TreeChanges();
+  if (thumbFoundAt_ != changes) {
+    thumb_ = barName_.empty() ? nullptr : FindChild(barName_);
+    thumbFoundAt_ = changes;
+  }
+  return thumb_;
+}
+
 void GUIScrollBar::SetBarName(const std::u16string& name) {
   if (!barName_.empty()) RemoveEventAction(barName_ + kLbDown, kDragStart);
   barName_ = name;
+  thumbFoundAt_ = UINT64_MAX;
   AddEventAction(barName_ + kLbDown, kDragStart);
 }
 
@@ -107,7 +120,7 @@ int32_t GUIScrollBar::OnEvent(const std::u16string& name, const std::u16string& 
     } else if (progress_) {
       continue;
     } else if (word == kDragStart) {
-      const SceneNode* bar = FindChild(barName_);
+      const SceneNode* bar = Thumb();
       const float barAt = bar ? (horizontal_ ? bar->GetScreenXf() : bar->GetScreenYf()) : 0.0f;
       dragging_ = true;
       grab_ = Truncate(double(MouseOnAxis()) - double(barAt));

@@ -46,6 +46,7 @@ class GUIScrollBar : public GUIPlane {
 
  private:
   void PlaceBar();
+  SceneNode* Thumb();
   int32_t MouseOnAxis() const;
 
   bool dragging_ = false;
@@ -53,6 +54,8 @@ class GUIScrollBar : public GUIPlane {
   int32_t value_ = 0;
   int32_t maximum_ = 0;
   std::u16string barName_;
+  SceneNode* thumb_ = nullptr;  // the node named barName_ when the trees were as counted
+  uint64_t thumbFoundAt_ = UINT64_MAX;
   bool progress_ = false;
   bool horizontal_ = false;
   int32_t barMin_ = 0;

@@ -2,6 +2,7 @@
 #include "client/cvn/engine/scene/SceneNode.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 
 #include "client/cvn/engine/render/DisplayState.h"
@@ -11,6 +12,15 @@
 #include "client/cvn/engine/util/HtmlLog.h"
 
 namespace Vorn {
+
+namespace {
+// Counts nodes added to, removed from, moved between or renamed in any tree.
+std::atomic<uint64_t> g_treeChanges{0};
+}  // namespace
+
+uint64_t SceneNode::TreeChanges() {
+  return g_treeChanges.load(std::memory_order_relaxed);
+}
 
 namespace {
 void TestAgainstRoot(SceneNode* node) {
@@ -144,6 +154,7 @@ SceneNode* SceneNode::AddChild(const std::u16string& name, SceneNode* node) {
   node->SetPositionInt(0, 0, kAnchorTopLeft);
   node->priority_ = childCounter_++;
   children_.emplace(name, std::unique_ptr<SceneNode>(node));
+  ++g_treeChanges;
   priorityOrder_.emplace(node->priority_, node);
   RebuildChildOrder();
   if (culling_) node->culling_ = true;
@@ -185,6 +196,7 @@ bool SceneNode::RemoveChildByName(const std::u16string& name) {
   RebuildChildOrder();
   std::unique_ptr<SceneNode> doomed = std::move(it->second);
   children_.erase(it);
+  ++g_treeChanges;
   doomed.reset();
   RecomputeBounds();
   return true;
@@ -204,6 +216,7 @@ bool SceneNode::RemoveChildrenByName(const std::vector<std::u16string>& names) {
     ErasePriority(priorityOrder_, it->second.get());
     doomed.push_back(std::move(it->second));
     children_.erase(it);
+    ++g_treeChanges;
   }
   // As for one child: the draw list no longer names the doomed ones while they go.
   RebuildChildOrder();
@@ -219,6 +232,7 @@ bool SceneNode::RemoveChild(SceneNode* node) {
 void SceneNode::RemoveAllChildren() {
   std::map<std::u16string, std::unique_ptr<SceneNode>> doomed;
   doomed.swap(children_);
+  ++g_treeChanges;
   priorityOrder_.clear();
   // The draw list must not name the doomed children while they are destroyed: their
   // destructors may run the pointer-over test, which walks it.
@@ -237,6 +251,7 @@ SceneNode* SceneNode::MoveChild(const std::u16string& name, SceneNode* newParent
   ErasePriority(priorityOrder_, it->second.get());
   SceneNode* child = it->second.release();
   children_.erase(it);
+  ++g_treeChanges;
   RebuildChildOrder();
   RecomputeBounds();
   child->parent_ = nullptr;
@@ -255,6 +270,7 @@ void SceneNode::RenameChild(SceneNode* child, const std::u16string& newName) {
   auto handle = children_.extract(it);
   handle.key() = newName;
   children_.insert(std::move(handle));
+  ++g_treeChanges;
   child->SetName(newName);
 }
 

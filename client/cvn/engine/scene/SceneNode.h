@@ -103,6 +103,8 @@ class SceneNode {
   // Read access for the scene manager and the mouse controller.
   const std::u16string& GetName() const { return name_; }
   SceneNode* GetParent() const { return parent_; }
+  float GetXf() const { return x_; }
+  float GetYf() const { return y_; }
   float GetScreenXf() const { return screenX_; }
   float GetScreenYf() const { return screenY_; }
   float GetRotation() const { return rotation_; }
@@ -113,6 +115,9 @@ class SceneNode {
   const std::vector<SceneNode*>& ChildDrawList() const { return childDrawList_; }
   const std::vector<Sprite*>& SpriteDrawList() const { return spriteDrawList_; }
   const std::map<std::u16string, std::unique_ptr<SceneNode>>& Children() const { return children_; }
+  // Changes whenever a node is added to, removed from, moved between or renamed in any
+  // tree: a node found by name stays valid while it is unchanged.
+  static uint64_t TreeChanges();
   std::u16string& Tag() { return tag_; }
 
  protected:

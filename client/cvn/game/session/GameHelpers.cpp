@@ -49,6 +49,16 @@ std::u16string TwoDigits(int64_t v) {
 
 }  // namespace
 
+bool HasLngReference(std::u16string_view text) {
+  // One pass for both marks: the chat asks this of every line it adds.
+  for (size_t i = 0; i + 4 <= text.size(); ++i) {
+    const char16_t c = text[i];
+    if ((c == u'L' && text.substr(i, 4) == u"LNG(") || (c == u'@' && text.substr(i, 4) == u"@#$%"))
+      return true;
+  }
+  return false;
+}
+
 std::u16string ExpandLngText(const std::u16string& text, bool escapeNewLines) {
   int budget = kMaxLngExpansions;
   return Expand(text, escapeNewLines, budget);

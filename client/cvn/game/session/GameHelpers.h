@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "include/common/CommanderRecords.h"
 #include "include/common/PlayerRecords.h"
@@ -33,6 +34,8 @@ struct DataTables;
 // stop after kMaxLngExpansions.
 std::u16string ExpandLngText(const std::u16string& text, bool escapeNewLines);
 inline constexpr int kMaxLngExpansions = 256;
+// Whether ExpandLngText would change the text at all.
+bool HasLngReference(std::u16string_view text);
 
 // "D<BUILD_LEFT_DAY> H:MM:SS" (the days part only when there are days).
 std::u16string FormatTimeLeft(int64_t seconds);

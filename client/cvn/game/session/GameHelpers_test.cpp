@@ -10,6 +10,7 @@
 #include <cstring>
 #include "client/cvn/engine/scene/Sprite.h"
 #include "client/cvn/engine/util/LanguageTable.h"
+#include "client/cvn/engine/util/StringUtil.h"
 #include "client/cvn/engine/util/testing/TempProgramDir.h"
 #include "client/cvn/net/records/DataTables.h"
 #include "client/cvn/net/records/RequestCache.h"
@@ -42,7 +43,15 @@ TEST_F(GameHelpers, LanguageReferencesAreExpandedWithTheirNamesAndValues) {
       {u"no reference", false, u"no reference"},
       {u"open LNG(GREET without end", false, u"open LNG(GREET without end"},
   };
-  for (const auto& c : cases) EXPECT_EQ(ExpandLngText(c.in, c.escape), c.out);
+  for (const auto& c : cases) {
+    EXPECT_EQ(ExpandLngText(c.in, c.escape), c.out);
+    // The quick question agrees with the expansion: only texts it would change say yes.
+    EXPECT_EQ(HasLngReference(c.in), c.in != u"no reference") << Vorn::WideToUtf8(c.in);
+  }
+  for (const char16_t* plain : {u"", u"LNG", u"LNG ", u"xLNG", u"@#$", u"LNG@#$ %"})
+    EXPECT_FALSE(HasLngReference(plain));
+  for (const char16_t* marked : {u"LNG(", u"@#$%", u"xxLNG(", u"ab@#$%"})
+    EXPECT_TRUE(HasLngReference(marked));
 }
 
 TEST_F(GameHelpers, AReferenceThatNamesItselfEndsInsteadOfLoopingForEver) {

@@ -171,7 +171,7 @@ class Chat : public Vorn::CmdDispatch, public Vorn::EventBase, public Vorn::Puls
   // Lines.
   void AddLineFrom(std::u16string text, int32_t list, int32_t red, int32_t green, int32_t blue,
                    int32_t nameStart, int32_t nameEnd, int32_t linkStart, int32_t linkEnd, int32_t designId,
-                   bool fits);
+                   bool fits, bool plain);
   size_t BreakPosition(const std::u16string& text, int32_t list) const;
   void AppendItem(const std::u16string& text, int32_t list, int32_t red, int32_t green, int32_t blue,
                   int32_t nameStart, int32_t nameEnd, int32_t linkStart, int32_t linkEnd, int32_t designId);

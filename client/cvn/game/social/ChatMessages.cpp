@@ -244,20 +244,37 @@ void Chat::ParseDesignLink(std::u16string& text, int32_t& linkStart, int32_t& li
 void Chat::AddLine(const std::u16string& text, int32_t list, int32_t red, int32_t green, int32_t blue,
                    int32_t nameStart, int32_t nameEnd, int32_t linkStart, int32_t linkEnd, int32_t designId) {
   if (!loaded_ || list < 0 || list >= kListCount) return;
-  AddLineFrom(text, list, red, green, blue, nameStart, nameEnd, linkStart, linkEnd, designId, false);
+  AddLineFrom(text, list, red, green, blue, nameStart, nameEnd, linkStart, linkEnd, designId, false, false);
+  // The newest row shows. Done once for all the rows of the line: the end is the same as
+  // after every row, without moving the bar for rows that are passed at once.
+  Vorn::GUIScrollBar* bar = scrollBars_[list];
+  if (!lists_[list]->IsVisible()) bar->SetVisible(false);
+  bar->SetValue(bar->GetMaxValue());
 }
 
 // `fits`: the text is the head of a line that was measured already; it is measured again
-// only when expanding it or finding a link in it changed it.
+// only when expanding it or finding a link in it changed it. `plain`: the text is part of
+// one that had no language reference and no link markup, so it has none either and is not
+// searched again.
 void Chat::AddLineFrom(std::u16string text, int32_t list, int32_t red, int32_t green, int32_t blue,
                        int32_t nameStart, int32_t nameEnd, int32_t linkStart, int32_t linkEnd,
-                       int32_t designId, bool fits) {
-  std::u16string expanded = ExpandLngText(text, false);
-  if (expanded != text) text = std::move(expanded), fits = false;
+                       int32_t designId, bool fits, bool plain) {
+  if (!plain) {
+    const bool references = HasLngReference(text);
+    if (references) {
+      std::u16string expanded = ExpandLngText(text, false);
+      if (expanded != text) text = std::move(expanded), fits = false;
+    }
+    const bool markup = text.find(u"[DESIGNLINK") != std::u16string::npos;
+    plain = !references && !markup;
+  }
   // A piece of a wrapped link line after the link's end has no link range but keeps the
   // line's design: looking for a link again would take it away.
   if (linkEnd == 0 && designId == 0) {
-    ParseDesignLink(text, linkStart, linkEnd, designId);
+    if (plain)
+      linkStart = 0;  // what finding no link gives
+    else
+      ParseDesignLink(text, linkStart, linkEnd, designId);
     if (linkEnd != 0) fits = false;
   }
   for (;;) {
@@ -269,20 +286,21 @@ void Chat::AddLineFrom(std::u16string text, int32_t list, int32_t red, int32_t g
     const int32_t i = int32_t(cut);
     std::u16string head = text.substr(0, cut);
     if (i < nameEnd) {
-      AddLineFrom(std::move(head), list, red, green, blue, nameStart, i, 0, 0, 0, true);
+      AddLineFrom(std::move(head), list, red, green, blue, nameStart, i, 0, 0, 0, true, plain);
       nameStart = 0;
       nameEnd -= i;
       if (linkEnd != 0) linkStart -= i, linkEnd -= i;
     } else if (i < linkStart) {
-      AddLineFrom(std::move(head), list, red, green, blue, nameStart, nameEnd, 0, 0, 0, true);
+      AddLineFrom(std::move(head), list, red, green, blue, nameStart, nameEnd, 0, 0, 0, true, plain);
       nameStart = nameEnd = 0;
       linkStart -= i, linkEnd -= i;
     } else if (i >= linkEnd) {
       AddLineFrom(std::move(head), list, red, green, blue, nameStart, nameEnd, linkStart, linkEnd, designId,
-                  true);
+                  true, plain);
       nameStart = nameEnd = linkStart = linkEnd = 0;
     } else {
-      AddLineFrom(std::move(head), list, red, green, blue, nameStart, nameEnd, linkStart, i, designId, true);
+      AddLineFrom(std::move(head), list, red, green, blue, nameStart, nameEnd, linkStart, i, designId, true,
+                  plain);
       nameStart = nameEnd = 0;
       linkStart = 0;
       linkEnd -= i;
@@ -308,36 +326,40 @@ size_t Chat::BreakPosition(const std::u16string& text, int32_t list) const {
   return text.size();
 }
 
-// Adds one list item for the line and colours its ranges; false when the list made no item.
-bool Chat::ShowItem(const ChatLine& line, int32_t list, int32_t nameStart) {
-  Vorn::GUIList* l = lists_[list];
-  const int32_t n = l->GetItemCount();
-  Vorn::SceneNode* row = l->AddItem(line.text, u"", nullptr);
-  l->SetItemData(n, Vorn::IntToWString(line.designId));
-  if (!row) return false;
-  row->SetColor(line.red, line.green, line.blue);
-  auto* label = dynamic_cast<Vorn::GUILabel*>(row->FindChild(l->GetName() + u" lab" + Vorn::IntToWString(n)));
-  if (!label) return true;
+// The list item of a line: its text, the design as item data, its colour and the
+// colours of its name and link ranges. The row itself is built when it comes into view:
+// lines that scroll past unseen cost no row.
+namespace {
+Vorn::GUIListItem ItemOf(const ChatLine& line, int32_t nameStart) {
+  Vorn::GUIListItem item;
+  item.text = line.text;
+  item.data = Vorn::IntToWString(line.designId);
+  item.coloured = true;
+  item.red = line.red, item.green = line.green, item.blue = line.blue;
   if (nameStart < line.nameEnd)
-    label->SetGlyphColor(nameStart, line.nameEnd, kNameColour.red, kNameColour.green, kNameColour.blue);
+    item.glyphSpans.push_back(
+        {nameStart, line.nameEnd, kNameColour.red, kNameColour.green, kNameColour.blue});
   if (line.linkStart < line.linkEnd)
-    label->SetGlyphColor(line.linkStart, line.linkEnd, kLinkColour.red, kLinkColour.green, kLinkColour.blue);
-  return true;
+    item.glyphSpans.push_back(
+        {line.linkStart, line.linkEnd, kLinkColour.red, kLinkColour.green, kLinkColour.blue});
+  return item;
+}
+}  // namespace
+
+// Adds one list item for the line; false when the list made no item.
+bool Chat::ShowItem(const ChatLine& line, int32_t list, int32_t nameStart) {
+  return lists_[list]->AppendItem(ItemOf(line, nameStart)) >= 0;
 }
 
 void Chat::AppendItem(const std::u16string& text, int32_t list, int32_t red, int32_t green, int32_t blue,
                       int32_t nameStart, int32_t nameEnd, int32_t linkStart, int32_t linkEnd,
                       int32_t designId) {
-  const ChatLine line{text, red, green, blue, nameEnd, linkStart, linkEnd, designId};
-  const bool shown = ShowItem(line, list, nameStart);
-  Vorn::GUIScrollBar* bar = scrollBars_[list];
-  if (!lists_[list]->IsVisible()) bar->SetVisible(false);
-  bar->SetValue(bar->GetMaxValue());
-  if (!shown) {
+  ChatLine line{text, red, green, blue, nameEnd, linkStart, linkEnd, designId};
+  if (!ShowItem(line, list, nameStart)) {
     Vorn::GetHtmlLog().NoticeText(u"chat错误，内容：" + text);
     return;
   }
-  lines_[list].push_back(line);
+  lines_[list].push_back(std::move(line));
   if (lines_[list].size() > kMaxLines) TrimList(list);
 }
 
@@ -346,7 +368,10 @@ void Chat::TrimList(int32_t list) {
   std::vector<ChatLine>& lines = lines_[list];
   lists_[list]->Clear();
   lines.erase(lines.begin(), lines.begin() + std::min(kTrimmedLines, lines.size()));
-  for (const ChatLine& line : lines) ShowItem(line, list, 0);
+  std::vector<Vorn::GUIListItem> items;
+  items.reserve(lines.size());
+  for (const ChatLine& line : lines) items.push_back(ItemOf(line, 0));
+  lists_[list]->AppendItems(std::move(items));
   Vorn::GUIScrollBar* bar = scrollBars_[list];
   bar->SetValue(bar->GetMaxValue());
   SetSize(dragBar_->GetX() + int32_t(dragBar_->GetWidth()) - lists_[0]->GetX(), DragHeight());

@@ -22,6 +22,7 @@
 #include "server/engine/Scrambler.h"
 #include "tools/testrecords/RecordBuilders.h"
 #include "tools/testserver/ChatScenario.h"
+#include "tools/testserver/ConstructionScenario.h"
 #include "tools/testserver/DesignScenario.h"
 #include "tools/testserver/GalaxyScenario.h"
 #include "tools/testserver/SolarScenario.h"
@@ -128,8 +129,8 @@ void TestServer::Wake() {
 
 const std::vector<std::string>& TestServer::ScenarioNames() {
   static const std::vector<std::string> names = {
-      "accept", "echo", "script", "close",  "reset", "login",  "session", "newchar", "refuse",
-      "bye",    "drop", "rst",    "system", "chat",  "design", "starmap", "galaxy",  "solar"};
+      "accept", "echo", "script", "close", "reset",  "login",   "session", "newchar",      "refuse", "bye",
+      "drop",   "rst",  "system", "chat",  "design", "starmap", "galaxy",  "construction", "solar"};
   return names;
 }
 
@@ -141,6 +142,8 @@ bool TestServer::SetScenario(const std::string& name, std::vector<Scripted> scri
   scenario_ = name;
   script_ = std::move(script);
   design_ = name == "design" ? std::make_unique<DesignScenario>(options_.playerId) : nullptr;
+  construction_ =
+      name == "construction" ? std::make_unique<ConstructionScenario>(options_.playerId) : nullptr;
   return true;
 }
 
@@ -357,13 +360,15 @@ void TestServer::SendSessionBringUp() {
   namespace tr = testrecords;
   const int64_t now = ::time(nullptr) + options_.clockSkewSeconds;
   constexpr int32_t kCommanderId = 7;
-  Send(cmd::kPlayerRecord,
-       View(design_ ? design_->Player(kCommanderId, now) : tr::Player(options_.playerId, kCommanderId, now)));
+  Send(cmd::kPlayerRecord, View(design_         ? design_->Player(kCommanderId, now)
+                                : construction_ ? construction_->Player(kCommanderId, now)
+                                                : tr::Player(options_.playerId, kCommanderId, now)));
   Send(cmd::kCommander, View(tr::Commander(kCommanderId, options_.playerId, u"Tester", now)));
   const int32_t limit = 3;
   Send(cmd::kPlayerValue, View(limit));
-  Send(cmd::kTechTable, design_ ? DesignScenario::Techs()
-                                : Join(std::vector{tr::Tech(1, u"Lasers"), tr::Tech(2, u"Shields")}));
+  Send(cmd::kTechTable, design_         ? DesignScenario::Techs()
+                        : construction_ ? ConstructionScenario::Techs()
+                                        : Join(std::vector{tr::Tech(1, u"Lasers"), tr::Tech(2, u"Shields")}));
   Send(cmd::kBuildingTable, Join(std::vector{tr::Building(1, u"Mine")}));
   Send(cmd::kComponentTable,
        design_ ? DesignScenario::Components() : Join(std::vector{tr::Component(1, u"Laser")}));
@@ -393,6 +398,7 @@ void TestServer::AnswerSessionRequest(const Message& m) {
   namespace tr = testrecords;
   const int64_t now = ::time(nullptr) + options_.clockSkewSeconds;
   if (design_ && design_->Answer(*this, m, 7, now)) return;
+  if (construction_ && construction_->Answer(*this, m, 7, now)) return;
   if (m.command == cmd::kRequestCommander) {
     Send(cmd::kCommander, View(tr::Commander(Int32(m.payload), options_.playerId, u"Officer", now)));
   } else if (m.command == cmd::kRequestDesign) {
@@ -411,7 +417,7 @@ void TestServer::PlayLoginScenario(const std::string& scenario, const Message& m
   const bool sessionKind = scenario == "session" || scenario == "bye" || scenario == "drop" ||
                            scenario == "rst" || scenario == "system" || scenario == "chat" ||
                            scenario == "design" || scenario == "starmap" || scenario == "galaxy" ||
-                           scenario == "solar";
+                           scenario == "construction" || scenario == "solar";
   if (scenario == "login" && login) {
     SendServerTime();
     Send(cmd::kLoginDone, id);
@@ -457,6 +463,7 @@ void TestServer::PlayLoginScenario(const std::string& scenario, const Message& m
     if (scenario == "galaxy") galaxy::SendGalaxy(*this);
     if (scenario == "solar")
       solar::SendSystem(*this, options_.playerId, ::time(nullptr) + options_.clockSkewSeconds);
+    if (construction_) construction_->Start(*this);
     const int connection = connections();
     auto end = [scenario, connection](TestServer& server) {
       if (server.connections() != connection) return;  // a later connection is not ended

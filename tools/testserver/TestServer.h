@@ -20,6 +20,7 @@
 namespace cvn::testserver {
 
 class DesignScenario;
+class ConstructionScenario;
 
 // How messages sent with Send() travel.
 enum class Pack {
@@ -114,6 +115,9 @@ class TestServer {
   //   "solar"    as "session", then a star system with damaged messages among the good
   //              ones, a fleet that flies, and answers to the own planet's record and
   //              renaming (SolarScenario.h).
+  //   "construction" as "session" with the technologies, research points and nation of
+  //              the research lists, then damaged records among good ones; the research
+  //              commands 146 to 148 are answered (ConstructionScenario.h).
   // False for an unknown name.
   bool SetScenario(const std::string& name, std::vector<Scripted> script = {});
   static const std::vector<std::string>& ScenarioNames();
@@ -202,7 +206,8 @@ class TestServer {
   std::function<void(const std::string&)> chatSink_;
   std::string scenario_ = "accept";
   std::vector<Scripted> script_;
-  std::unique_ptr<DesignScenario> design_;  // the "design" scenario's state
+  std::unique_ptr<DesignScenario> design_;              // the "design" scenario's state
+  std::unique_ptr<ConstructionScenario> construction_;  // the "construction" scenario's state
   struct Timed {
     std::chrono::steady_clock::time_point due;
     std::function<void(TestServer&)> action;

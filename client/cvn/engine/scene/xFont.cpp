@@ -73,9 +73,7 @@ GlyphCell xFont::GetGlyph(char16_t ch) {
   return cell ? *cell : GlyphCell{};
 }
 
-const GlyphCell* xFont::FindGlyph(char16_t ch) {
-  std::unique_ptr<const GlyphCell*[]>& block = index_[ch >> 8];
-  if (block && block[ch & 0xFF]) return block[ch & 0xFF];
+const GlyphCell* xFont::CacheGlyph(char16_t ch) {
   if (!font_) return nullptr;
   MeasureRect m;
   MeasureText(std::u16string(1, ch), &m, true, false);
@@ -144,6 +142,7 @@ const GlyphCell* xFont::FindGlyph(char16_t ch) {
   const GlyphCell& cell =
       cache_.emplace(ch, GlyphCell{page->x, page->y, page->x + w, page->y + h, page->name}).first->second;
   page->x += w;
+  std::unique_ptr<const GlyphCell*[]>& block = index_[ch >> 8];
   if (!block) block = std::make_unique<const GlyphCell*[]>(256);  // value-initialised: all null
   block[ch & 0xFF] = &cell;
   return &cell;

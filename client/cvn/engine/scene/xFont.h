@@ -42,7 +42,12 @@ class xFont {
   // The cached cell of a character, rasterised on first use; null when the character
   // cannot be placed. A cell never moves or goes while the font lives, so callers that
   // look up every character of a text keep the pointer instead of copying the cell.
-  const GlyphCell* FindGlyph(char16_t ch);
+  const GlyphCell* FindGlyph(char16_t ch) {
+    // The cached case stays inline: line breaking asks this for every character.
+    const std::unique_ptr<const GlyphCell*[]>& block = index_[ch >> 8];
+    if (block && block[ch & 0xFF]) return block[ch & 0xFF];
+    return CacheGlyph(ch);
+  }
 
   // The face and height the font was set up with (the input method's composition font).
   const plat::font::FontRequest& Description() const { return description_; }
@@ -57,6 +62,9 @@ class xFont {
     std::u16string name;
     TextureEntry* texture = nullptr;
   };
+
+  // Rasterises and caches a character not cached yet; null when it cannot be placed.
+  const GlyphCell* CacheGlyph(char16_t ch);
 
   std::unique_ptr<plat::font::TextRaster> font_;
   std::vector<uint32_t> pixels_;  // the 256 x 256 drawing surface, top-down

@@ -7,8 +7,6 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
-#include <fstream>
-#include <sstream>
 
 #include "client/cvn/engine/gui/GUIEditBox.h"
 #include "client/cvn/engine/gui/GUILabel.h"
@@ -29,13 +27,6 @@ namespace {
 using namespace sessiontest;
 using cvn::testserver::SystemScenarioValues;
 
-std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream out;
-  out << in.rdbuf();
-  return out.str();
-}
-
 int32_t IntAt(const std::string& payload, size_t offset) {
   int32_t v = 0;
   if (payload.size() >= offset + 4) std::memcpy(&v, payload.data() + offset, 4);
@@ -45,12 +36,7 @@ int32_t IntAt(const std::string& payload, size_t offset) {
 class FormSystemTest : public SessionTest {
  protected:
   // The installation's texts of [lng].
-  std::string ExtraLanguage() const override {
-    const std::string eng = ReadFile(std::string(CVN_DATA_DIR) + "/install/Lng/ENG.ini");
-    const size_t lng = eng.find("[lng]");
-    const size_t next = lng == std::string::npos ? lng : eng.find('\n', lng);
-    return next == std::string::npos ? std::string() : eng.substr(next + 1);
-  }
+  std::string ExtraLanguage() const override { return InstalledLanguage(); }
   void SetUp() override {
     SessionTest::SetUp();
     // The installation's layouts and pictures; the session's own main screen stays.

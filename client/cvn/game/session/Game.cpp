@@ -22,6 +22,7 @@
 #include "client/cvn/engine/util/LanguageTable.h"
 #include "client/cvn/engine/util/Settings.h"
 #include "client/cvn/engine/util/StringUtil.h"
+#include "client/cvn/game/economy/ConstructionLists.h"
 #include "client/cvn/game/session/AccountFiles.h"
 #include "client/cvn/game/session/GameHelpers.h"
 #include "client/cvn/game/session/GameNet.h"
@@ -383,9 +384,9 @@ int32_t Game::OnEvent(const std::u16string& name, const std::u16string&) {
     system_.Show();
   } else if (name == u"BtEx Click") {
     if (makeForm_.IsVisible() && makeForm_.GetMode() == CommonMakeForm::kResearch)
-      makeForm_.ShowNationResearchList();
+      ShowNationResearchList(makeForm_);
     else if (makeForm_.IsVisible() && makeForm_.GetMode() == CommonMakeForm::kNationResearch)
-      makeForm_.ShowResearchList();
+      ShowResearchList(makeForm_);
   } else if (name == u"Mouse Enter labAD") {
     if (!tickerLink_.empty()) Vorn::GetSceneManager().SetMouseCursor(u"hclick");
   } else if (name == u"Mouse Exit labAD") {
@@ -885,10 +886,10 @@ void Game::OnPlayerRecord(ACE_Message_Block& block) {
   if (researchRequested_) {
     UnloadForms(false);
     researchRequested_ = false;
-    makeForm_.ShowResearchList();
+    ShowResearchList(makeForm_);
   } else if (makeShown && makeMode == CommonMakeForm::kResearch) {
     const int32_t scroll = makeForm_.GetListScrollPos();
-    makeForm_.ShowResearchList();
+    ShowResearchList(makeForm_);
     makeForm_.ScrollList(scroll);
   } else if (makeShown) {
     makeForm_.Show();
@@ -982,7 +983,7 @@ void Game::OnOwnNation(ACE_Message_Block& block) {
     if (!FieldText(t).empty()) ad_.Add(FieldText(t), u"", 0, 255, 0);
   if (makeForm_.IsVisible() && makeForm_.GetMode() == CommonMakeForm::kNationResearch) {
     const int32_t scroll = makeForm_.GetListScrollPos();
-    makeForm_.ShowNationResearchList();
+    ShowNationResearchList(makeForm_);
     makeForm_.ScrollList(scroll);
   }
 }

@@ -155,6 +155,8 @@ class Game : public Vorn::CmdDispatch, public Vorn::EventBase, public Vorn::Puls
   GameAd& Ticker() { return ad_; }
 
   CommonMakeForm& MakeForm() { return makeForm_; }
+  FormBuildOper& BuildOper() { return buildOper_; }
+  FormShipInput& ShipInput() { return shipInput_; }
   FormDesign& Design() { return design_; }
   FormMyNation& MyNation() { return myNation_; }
   FormCommander& CommanderForm() { return commander_; }

@@ -21,6 +21,7 @@
 #include "client/cvn/engine/scene/SceneNode.h"
 #include "client/cvn/engine/scene/testing/SceneTestKit.h"
 #include "client/cvn/engine/util/StringUtil.h"
+#include "client/cvn/game/economy/ConstructionLists.h"
 #include "client/cvn/game/session/AccountFiles.h"
 #include "client/cvn/game/session/testing/SessionTestKit.h"
 #include "client/cvn/game/shell/ClientApp.h"
@@ -128,7 +129,7 @@ TEST_F(GameTest, ResearchPointsAccrueEvery45Seconds) {
   EXPECT_NEAR(p.researchFraction, 0.4625f, 0.01f);
   EXPECT_EQ(Text(u"labReserch"), u"RP:12");
   // While the research list is open, nothing accrues.
-  game().MakeForm().ShowResearchList();
+  ShowResearchList(game().MakeForm());
   p.researchAccountedAt.seconds = ::time(nullptr) - 3600;
   game().OnTick(45.0f);
   EXPECT_EQ(p.researchPoints, 12);
@@ -331,7 +332,7 @@ TEST_F(GameTest, ButtonsOpenTheirScreensAndAskTheServer) {
   // "BtEx Click" swaps the research lists and does nothing while they are closed.
   Vorn::GetEventManager().Post(u"BtEx Click", u"", true);
   EXPECT_FALSE(game().MakeForm().IsVisible());
-  game().MakeForm().ShowResearchList();
+  ShowResearchList(game().MakeForm());
   Vorn::GetEventManager().Post(u"BtEx Click", u"", true);
   EXPECT_EQ(game().MakeForm().GetMode(), CommonMakeForm::kNationResearch);
 

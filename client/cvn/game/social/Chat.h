@@ -173,9 +173,9 @@ class Chat : public Vorn::CmdDispatch, public Vorn::EventBase, public Vorn::Puls
                    int32_t nameStart, int32_t nameEnd, int32_t linkStart, int32_t linkEnd, int32_t designId,
                    bool fits, bool plain);
   size_t BreakPosition(const std::u16string& text, int32_t list) const;
-  void AppendItem(const std::u16string& text, int32_t list, int32_t red, int32_t green, int32_t blue,
-                  int32_t nameStart, int32_t nameEnd, int32_t linkStart, int32_t linkEnd, int32_t designId);
-  bool ShowItem(const ChatLine& line, int32_t list, int32_t nameStart);
+  // Keeps one row of the line being added (with where its name starts) for AddLine.
+  void QueueRow(std::u16string text, int32_t red, int32_t green, int32_t blue, int32_t nameStart,
+                int32_t nameEnd, int32_t linkStart, int32_t linkEnd, int32_t designId);
 
   // Design links.
   void OnCtrlClick();
@@ -229,6 +229,7 @@ class Chat : public Vorn::CmdDispatch, public Vorn::EventBase, public Vorn::Puls
   int32_t historyCursor_ = 0;
   int32_t popupDesignId_ = 0;
   std::array<std::vector<ChatLine>, kListCount> lines_;
+  std::vector<std::pair<ChatLine, int32_t>> pendingRows_;  // the rows of the line being added
   std::u16string lastPrivatePartner_;
   int32_t channel_ = kChannelNation;
   std::u16string recentNationText_, recentGalaxyText_;

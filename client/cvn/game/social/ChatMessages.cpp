@@ -241,10 +241,45 @@ void Chat::ParseDesignLink(std::u16string& text, int32_t& linkStart, int32_t& li
   FindDesignLink(text, linkStart, linkEnd, designId);
 }
 
+// The list item of a line: its text, the design as item data, its colour and the
+// colours of its name and link ranges. The row itself is built when it comes into view:
+// lines that scroll past unseen cost no row.
+namespace {
+Vorn::GUIListItem ItemOf(const ChatLine& line, int32_t nameStart) {
+  Vorn::GUIListItem item;
+  item.text = line.text;
+  item.data = Vorn::IntToWString(line.designId);
+  item.coloured = true;
+  item.red = line.red, item.green = line.green, item.blue = line.blue;
+  if (nameStart < line.nameEnd)
+    item.glyphSpans.push_back(
+        {nameStart, line.nameEnd, kNameColour.red, kNameColour.green, kNameColour.blue});
+  if (line.linkStart < line.linkEnd)
+    item.glyphSpans.push_back(
+        {line.linkStart, line.linkEnd, kLinkColour.red, kLinkColour.green, kLinkColour.blue});
+  return item;
+}
+}  // namespace
+
 void Chat::AddLine(const std::u16string& text, int32_t list, int32_t red, int32_t green, int32_t blue,
                    int32_t nameStart, int32_t nameEnd, int32_t linkStart, int32_t linkEnd, int32_t designId) {
   if (!loaded_ || list < 0 || list >= kListCount) return;
   AddLineFrom(text, list, red, green, blue, nameStart, nameEnd, linkStart, linkEnd, designId, false, false);
+  // The line's rows go into the list at once; the list, its records and its scroll bar end
+  // as after adding and trimming row by row: a trim keeps the newest records from the
+  // 101st on, however many came.
+  std::vector<Vorn::GUIListItem> items;
+  items.reserve(pendingRows_.size());
+  for (const auto& [line, start] : pendingRows_) items.push_back(ItemOf(line, start));
+  const size_t added = size_t(lists_[list]->AppendItems(std::move(items)));
+  for (size_t k = 0; k < pendingRows_.size(); ++k) {
+    if (k < added)
+      lines_[list].push_back(std::move(pendingRows_[k].first));
+    else
+      Vorn::GetHtmlLog().NoticeText(u"chat错误，内容：" + pendingRows_[k].first.text);
+  }
+  pendingRows_.clear();
+  while (lines_[list].size() > kMaxLines) TrimList(list);
   // The newest row shows. Done once for all the rows of the line: the end is the same as
   // after every row, without moving the bar for rows that are passed at once.
   Vorn::GUIScrollBar* bar = scrollBars_[list];
@@ -280,7 +315,7 @@ void Chat::AddLineFrom(std::u16string text, int32_t list, int32_t red, int32_t g
   for (;;) {
     const size_t cut = fits ? text.size() : BreakPosition(text, list);
     if (cut >= text.size()) {
-      AppendItem(text, list, red, green, blue, nameStart, nameEnd, linkStart, linkEnd, designId);
+      QueueRow(std::move(text), red, green, blue, nameStart, nameEnd, linkStart, linkEnd, designId);
       return;
     }
     const int32_t i = int32_t(cut);
@@ -326,41 +361,10 @@ size_t Chat::BreakPosition(const std::u16string& text, int32_t list) const {
   return text.size();
 }
 
-// The list item of a line: its text, the design as item data, its colour and the
-// colours of its name and link ranges. The row itself is built when it comes into view:
-// lines that scroll past unseen cost no row.
-namespace {
-Vorn::GUIListItem ItemOf(const ChatLine& line, int32_t nameStart) {
-  Vorn::GUIListItem item;
-  item.text = line.text;
-  item.data = Vorn::IntToWString(line.designId);
-  item.coloured = true;
-  item.red = line.red, item.green = line.green, item.blue = line.blue;
-  if (nameStart < line.nameEnd)
-    item.glyphSpans.push_back(
-        {nameStart, line.nameEnd, kNameColour.red, kNameColour.green, kNameColour.blue});
-  if (line.linkStart < line.linkEnd)
-    item.glyphSpans.push_back(
-        {line.linkStart, line.linkEnd, kLinkColour.red, kLinkColour.green, kLinkColour.blue});
-  return item;
-}
-}  // namespace
-
-// Adds one list item for the line; false when the list made no item.
-bool Chat::ShowItem(const ChatLine& line, int32_t list, int32_t nameStart) {
-  return lists_[list]->AppendItem(ItemOf(line, nameStart)) >= 0;
-}
-
-void Chat::AppendItem(const std::u16string& text, int32_t list, int32_t red, int32_t green, int32_t blue,
-                      int32_t nameStart, int32_t nameEnd, int32_t linkStart, int32_t linkEnd,
-                      int32_t designId) {
-  ChatLine line{text, red, green, blue, nameEnd, linkStart, linkEnd, designId};
-  if (!ShowItem(line, list, nameStart)) {
-    Vorn::GetHtmlLog().NoticeText(u"chat错误，内容：" + text);
-    return;
-  }
-  lines_[list].push_back(std::move(line));
-  if (lines_[list].size() > kMaxLines) TrimList(list);
+void Chat::QueueRow(std::u16string text, int32_t red, int32_t green, int32_t blue, int32_t nameStart,
+                    int32_t nameEnd, int32_t linkStart, int32_t linkEnd, int32_t designId) {
+  pendingRows_.push_back(
+      {ChatLine{text, red, green, blue, nameEnd, linkStart, linkEnd, designId}, nameStart});
 }
 
 void Chat::TrimList(int32_t list) {

@@ -440,6 +440,24 @@ TEST_F(ChatTest, ListsKeepTheirLineLimit) {
   EXPECT_GT(bar->GetMaxValue(), 0);
   EXPECT_EQ(bar->GetValue(), bar->GetMaxValue());
   EXPECT_TRUE(chat().List(2)->GetItem(100)->IsVisible());
+
+  // One line of many rows ends as adding its rows one by one would: the records and the
+  // list keep the newest rows, as many as trimming at every 201st leaves.
+  const Vorn::GlyphCell cell = Vorn::xFont::GetInstance().GetGlyph(u'x');
+  const int32_t glyph = cell.right - cell.left - 2;
+  ASSERT_GT(glyph, 0);
+  const size_t fit = size_t((int32_t(chat().List(2)->GetWidth()) - 12 - 22 - 2) / glyph);
+  const size_t rows = 250;
+  size_t expected = chat().Lines(2).size();
+  for (size_t k = 0; k < rows; ++k)
+    if (++expected > Chat::kMaxLines) expected = Chat::kMaxLines - Chat::kTrimmedLines + 1;
+  std::u16string text;
+  for (size_t k = 0; k < rows; ++k) text += std::u16string(fit, char16_t(u'a' + k % 26));
+  chat().AddLine(text, 2, 1, 2, 3, 0, 0, 0, 0, 0);
+  EXPECT_EQ(chat().Lines(2).size(), expected);
+  EXPECT_EQ(chat().List(2)->GetItemCount(), int32_t(expected));
+  EXPECT_EQ(Texts(2).back(), std::u16string(fit, char16_t(u'a' + (rows - 1) % 26)));
+  EXPECT_EQ(bar->GetValue(), bar->GetMaxValue());
 }
 
 // Three lines at 0, 1 and 2 seconds: the third is refused and stays in the input; at 3.5

@@ -9,7 +9,9 @@
 
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -126,6 +128,16 @@ inline void AddInstalledPackage(Vorn::testing::MemoryFiles& files) {
     return out;
   }();
   for (const mkdata::PackageFile& f : package) files.add(f.name, f.content);
+}
+
+// The installation's language texts (the lines after "[lng]" of data's English table), for
+// tests whose windows show them.
+inline std::string InstalledLanguage() {
+  std::ifstream in(std::string(CVN_DATA_DIR) + "/install/Lng/ENG.ini", std::ios::binary);
+  const std::string eng((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const size_t lng = eng.find("[lng]");
+  const size_t next = lng == std::string::npos ? lng : eng.find('\n', lng);
+  return next == std::string::npos ? std::string() : eng.substr(next + 1);
 }
 
 class SessionTest : public ::testing::Test {

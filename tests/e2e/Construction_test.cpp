@@ -11,13 +11,12 @@
 #include <vector>
 
 #include "include/common/CommandCodes.h"
+#include "tests/e2e/SceneDump.h"
 #include "tools/world/World.h"
 
 namespace {
 
-bool Has(const std::string& text, const std::string& part) {
-  return text.find(part) != std::string::npos;
-}
+using e2e::Has;
 
 std::vector<int32_t> Ints(const std::string& payload) {
   std::vector<int32_t> out(payload.size() / 4);
@@ -28,47 +27,42 @@ std::vector<int32_t> Ints(const std::string& payload) {
 TEST(Construction, TheResearchButtonOpensTheListsWhoseRowsOrderResearch) {
   cvnworld::World world("construction");
   ASSERT_TRUE(world.ok()) << world.error();
-  const std::string script =
-      "waitnode Login 60\n"
-      "clicknode Login\n"
-      "waitnode labCom 60\n"  // the session's notice
-      "clicknode ComOk*\n"
-      "waitgone CommonDialog* 10\n"
-      "clicknode BtResearch\n"
-      "wait BtResearch Click 10\n"
-      "waitnode frmBuilding 30\n"
-      "waitnode CommonDialog* 10\n"  // the research help, the first time
-      "clicknode ComOk*\n"
-      "waitgone CommonDialog* 10\n"
-      "dump " +
-      world.Path("research.txt") +
-      "\n"
-      // Shields needs a level of Lasers the player lacks: its row takes no click.
-      "clicknode BuildingList bt1\n"
-      "sleep 1\n"
-      "waitgone CommonDialog* 1\n"
-      "clicknode BuildingList bt0\n"
-      "wait BuildingList bt0 Click 10\n"
-      "waitnode CommonDialog* 10\n"
-      "clicknode ComOk*\n"
-      // The server's answer refills the list: its old rows go.
-      "wait BuildingList item0 UnLoad 30\n"
-      "dump " +
-      world.Path("researched.txt") +
-      "\n"
-      "clicknode BtEx\n"
-      "wait BtEx Click 10\n"
-      "dump " +
-      world.Path("nation.txt") +
-      "\n"
-      "clicknode BuildingList bt0\n"
-      "waitnode CommonDialog* 10\n"
-      "clicknode txtInput*\n"
-      "key Ctrl+A\n"  // the box starts at its least amount
-      "type 25\n"
-      "clicknode ComOk*\n"
-      "wait InputBuild 10\n"
-      "quit\n";
+  const std::string script = e2e::kEnterSession +
+                             "clicknode BtResearch\n"
+                             "wait BtResearch Click 10\n"
+                             "waitnode frmBuilding 30\n"
+                             "waitnode CommonDialog* 10\n"  // the research help, the first time
+                             "clicknode ComOk*\n"
+                             "waitgone CommonDialog* 10\n"
+                             "dump " +
+                             world.Path("research.txt") +
+                             "\n"
+                             // Shields needs a level of Lasers the player lacks: its row takes no click.
+                             "clicknode BuildingList bt1\n"
+                             "sleep 1\n"
+                             "waitgone CommonDialog* 1\n"
+                             "clicknode BuildingList bt0\n"
+                             "wait BuildingList bt0 Click 10\n"
+                             "waitnode CommonDialog* 10\n"
+                             "clicknode ComOk*\n"
+                             // The server's answer refills the list: its old rows go.
+                             "wait BuildingList item0 UnLoad 30\n"
+                             "dump " +
+                             world.Path("researched.txt") +
+                             "\n"
+                             "clicknode BtEx\n"
+                             "wait BtEx Click 10\n"
+                             "dump " +
+                             world.Path("nation.txt") +
+                             "\n"
+                             "clicknode BuildingList bt0\n"
+                             "waitnode CommonDialog* 10\n"
+                             "clicknode txtInput*\n"
+                             "key Ctrl+A\n"  // the box starts at its least amount
+                             "type 25\n"
+                             "clicknode ComOk*\n"
+                             "wait InputBuild 10\n"
+                             "quit\n";
   ASSERT_EQ(world.Run({"sls1"}, script), 0) << world.ErrorOutput();
 
   auto& server = world.server();

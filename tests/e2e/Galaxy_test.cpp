@@ -23,31 +23,26 @@ using e2e::Position;
 TEST(GalaxyMap, ShowsTheSystemsScrollsAndEntersOneOnAClick) {
   cvnworld::World world("galaxy");
   ASSERT_TRUE(world.ok()) << world.error();
-  const std::string script =
-      "waitnode Login 60\n"
-      "clicknode Login\n"
-      "waitnode labCom 60\n"  // the session's notice
-      "clicknode ComOk*\n"
-      "waitgone CommonDialog* 10\n"
-      "waitnode NIcon5 60\n"
-      "dump " +
-      world.Path("galaxy.txt") +
-      "\n"
-      // Vega is refused and the map comes back.
-      "clicknode NIcon1\n"
-      "wait Map_Galaxy Click 30\n"
-      "waitnode NIcon2 30\n"
-      "drag 600 500 550 480\n"
-      "dump " +
-      world.Path("scrolled.txt") +
-      "\n"
-      // Rigel opens.
-      "clicknode NIcon2\n"
-      "waitnode Planet_0 60\n"
-      "dump " +
-      world.Path("solar.txt") +
-      "\n"
-      "quit\n";
+  const std::string script = e2e::kEnterSession +
+                             "waitnode NIcon5 60\n"
+                             "dump " +
+                             world.Path("galaxy.txt") +
+                             "\n"
+                             // Vega is refused and the map comes back.
+                             "clicknode NIcon1\n"
+                             "wait Map_Galaxy Click 30\n"
+                             "waitnode NIcon2 30\n"
+                             "drag 600 500 550 480\n"
+                             "dump " +
+                             world.Path("scrolled.txt") +
+                             "\n"
+                             // Rigel opens.
+                             "clicknode NIcon2\n"
+                             "waitnode Planet_0 60\n"
+                             "dump " +
+                             world.Path("solar.txt") +
+                             "\n"
+                             "quit\n";
   ASSERT_EQ(world.Run({"sls1"}, script), 0) << world.ErrorOutput();
 
   const std::string shown = world.Read("galaxy.txt");

@@ -8,6 +8,14 @@
 
 namespace e2e {
 
+// The script's steps from the title screen into the game session, past the session's notice.
+inline const std::string kEnterSession =
+    "waitnode Login 60\n"
+    "clicknode Login\n"
+    "waitnode labCom 60\n"
+    "clicknode ComOk*\n"
+    "waitgone CommonDialog* 10\n";
+
 inline bool Has(const std::string& text, const std::string& part) {
   return text.find(part) != std::string::npos;
 }

@@ -22,11 +22,7 @@ TEST(SolarScreen, AFleetFliesOnTheServersMoveAndThePlayerRenamesTheOwnPlanet) {
   cvnworld::World world("solar");
   ASSERT_TRUE(world.ok()) << world.error();
   const std::string script =
-      "waitnode Login 60\n"
-      "clicknode Login\n"
-      "waitnode labCom 60\n"  // the session's notice
-      "clicknode ComOk*\n"
-      "waitgone CommonDialog* 10\n"
+      e2e::kEnterSession +
       "waitnode Fleet_51 60\n"
       "sleep 3\n"  // the move: 0.5 s turn, 0.5 s flight, 0.5 s turn back
       "dump " +

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "include/common/CommandCodes.h"
+#include "tests/e2e/SceneDump.h"
 #include "tools/testserver/StarMapScenario.h"
 #include "tools/world/World.h"
 
@@ -27,24 +28,19 @@ int32_t Int32(const std::string& payload) {
 TEST(StarMap, AForeignPlanetShowsItsOwnersArmyLookedUpOnce) {
   cvnworld::World world("starmap");
   ASSERT_TRUE(world.ok()) << world.error();
-  const std::string script =
-      "waitnode Login 60\n"
-      "clicknode Login\n"
-      "waitnode labCom 60\n"  // the session's notice
-      "clicknode ComOk*\n"
-      "waitgone CommonDialog* 10\n"
-      "waitnode Planet_0 60\n"
-      "clicknode Planet_0\n"
-      "wait SolarCtrlClear 30\n"
-      "dump " +
-      world.Path("first.txt") +
-      "\n"
-      "clicknode Planet_0\n"
-      "wait SolarCtrlClear 30\n"
-      "dump " +
-      world.Path("second.txt") +
-      "\n"
-      "quit\n";
+  const std::string script = e2e::kEnterSession +
+                             "waitnode Planet_0 60\n"
+                             "clicknode Planet_0\n"
+                             "wait SolarCtrlClear 30\n"
+                             "dump " +
+                             world.Path("first.txt") +
+                             "\n"
+                             "clicknode Planet_0\n"
+                             "wait SolarCtrlClear 30\n"
+                             "dump " +
+                             world.Path("second.txt") +
+                             "\n"
+                             "quit\n";
   ASSERT_EQ(world.Run({"sls1"}, script), 0) << world.ErrorOutput();
 
   // The owner's army, then the army itself; each asked for once.

@@ -1,10 +1,13 @@
 // The galaxy map in a whole run: after the login the test game server sends a galaxy with
 // damaged messages among the good ones; the map shows its systems, scrolls while dragged,
 // and a click on a system enters it, refused for one and answered with the star system
-// for another.
+// for another. The player's fleet in warp flies over the map and counts down in the warp
+// list; its warp is re-planned from there, and an officer sets a system's access rank.
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <fstream>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -73,6 +76,101 @@ TEST(GalaxyMap, ShowsTheSystemsScrollsAndEntersOneOnAClick) {
   EXPECT_TRUE(Has(world.Read("solar.txt"), "Tarsis"));
   const std::string log = world.Read("Log.htm");
   EXPECT_FALSE(Has(log, "GetFileAsStream，但没找到文件")) << log;
+}
+
+// The text of a label in a dump, empty when it is not there.
+std::string LabelText(const std::string& dump, const std::string& node) {
+  const std::regex line(" " + node + " \\([^\\n]*text=\"([^\"]*)\"");
+  std::smatch m;
+  return std::regex_search(dump, m, line) ? m[1].str() : std::string();
+}
+
+std::vector<std::string> Sent(cvnworld::World& world, uint16_t code) {
+  std::vector<std::string> out;
+  for (const auto& m : world.server().transcript())
+    if (m.fromClient && m.command == code) out.push_back(m.payload);
+  return out;
+}
+
+std::string Ints(std::initializer_list<int32_t> values) {
+  std::string out;
+  for (int32_t v : values) out.append(reinterpret_cast<const char*>(&v), 4);
+  return out;
+}
+
+TEST(GalaxyMap, AFleetInWarpFliesAndCountsDownItsWarpIsReplannedAndAnOfficerSetsAccess) {
+  cvnworld::World world("galaxy");
+  ASSERT_TRUE(world.ok()) << world.error();
+  // The screen of the screenshots.
+  std::string setting = world.Read("setting.ini");
+  setting = std::regex_replace(setting, std::regex("ScreenWidth=\\d+"), "ScreenWidth=1024");
+  setting = std::regex_replace(setting, std::regex("ScreenHeight=\\d+"), "ScreenHeight=768");
+  std::ofstream(world.Path("setting.ini"), std::ios::binary) << setting;
+
+  const std::string script = e2e::kEnterSession +
+                             "waitnode WIcon501 60\n"
+                             "sleep 0.5\n"
+                             "dump " +
+                             world.Path("warp1.txt") +
+                             "\n"
+                             "sleep 2.5\n"
+                             "dump " +
+                             world.Path("warp2.txt") +
+                             "\n"
+                             "shot " +
+                             world.Path("warp.png") +
+                             "\n"
+                             // An officer's hover on Home shows the access panel.
+                             "post Mouse Enter NIcon5\n"
+                             "waitnode AccessCtrl 10\n"
+                             "shot " +
+                             world.Path("access.png") +
+                             "\n"
+                             "clicknode btAccess2\n"
+                             "waitgone AccessCtrl 10\n"
+                             // The warp list re-plans the fleet from Rigel, its next system.
+                             "post Mouse Enter NIcon1\n"
+                             "waitnode WarpList 10\n"
+                             "clicknode lstWarp?item0\n"
+                             "sleep 0.3\n"
+                             "clicknode btWarpReturn\n"
+                             "waitnode WarpCtrl 10\n"
+                             "clicknode NIcon1\n"
+                             "waitnode btWarpOK 10\n"
+                             "shot " +
+                             world.Path("plan.png") +
+                             "\n"
+                             "dump " +
+                             world.Path("plan.txt") +
+                             "\n"
+                             "clicknode btWarpOK\n"
+                             "waitgone WarpCtrl 10\n"
+                             "sleep 1\n"
+                             "quit\n";
+  ASSERT_EQ(world.Run({"sls1"}, script), 0) << world.ErrorOutput();
+
+  // The fleet's icon flies from Vega to Rigel; the fleet without legs has none.
+  const std::string first = world.Read("warp1.txt"), second = world.Read("warp2.txt");
+  EXPECT_TRUE(Has(first, "WIcon501 (")) << first;
+  EXPECT_FALSE(Has(first, "WIcon502 (")) << "a fleet without legs is not tracked";
+  const auto [x1, y1] = Position(first, "WIcon501");
+  const auto [x2, y2] = Position(second, "WIcon501");
+  EXPECT_GT(x2, x1 - 1) << "it moves towards Rigel, to the right";
+  // Its row names the destination and counts down.
+  EXPECT_EQ(LabelText(first, "lstWarp labtarget0"), "To Home") << first;
+  const std::string t1 = LabelText(first, "lstWarp labtime0"), t2 = LabelText(second, "lstWarp labtime0");
+  EXPECT_FALSE(t1.empty()) << first;
+  EXPECT_NE(t1, t2) << "the countdown runs";
+  EXPECT_TRUE(Has(t1, "0:19:") || Has(t1, "0:20:")) << t1;
+
+  // 203 with the system and the rank, answered with the system's new record.
+  EXPECT_EQ(Sent(world, cmd::kGalaxyAccess), (std::vector<std::string>{Ints({galaxy::kHome, 2})}));
+  // The re-planned warp: 186 with the loot flag and the path from Rigel to Vega.
+  const std::string plan = world.Read("plan.txt");
+  EXPECT_TRUE(Has(LabelText(plan, "labWarpTime"), "Warp time")) << plan;
+  EXPECT_EQ(Sent(world, cmd::kWarp2),
+            (std::vector<std::string>{Ints({galaxy::kWarpFleet}) + std::string(1, '\1') + Ints({1})}));
+  EXPECT_TRUE(Sent(world, cmd::kWarp).empty());
 }
 
 }  // namespace

@@ -26,9 +26,8 @@ StarSystemRecord System(int32_t index, const std::u16string& name, int32_t x, in
   return s;
 }
 
-}  // namespace
-
-void SendGalaxy(TestServer& server) {
+// The galaxy as command 70 sends it.
+std::vector<StarSystemRecord> Systems() {
   StarSystemRecord placeholder = System(0, u"", 0, 0, {});
   placeholder.hidden = 1;
   // Vega links to a system past the end; Sirius lies at the origin and links to the far
@@ -42,8 +41,46 @@ void SendGalaxy(TestServer& server) {
   StarSystemRecord home = System(kHome, u"Home", 420, 320, {kRigel});
   home.nationId = 4;
   home.newbieFlag = 1;
+  return {placeholder, vega, rigel, sirius, corner, home};
+}
+
+FleetRecord WarpingFleet(int32_t id, const std::u16string& name, int32_t playerId, int32_t from,
+                         const std::vector<int32_t>& path, int64_t departure, int64_t arrival) {
+  FleetRecord f = testrecords::Fleet(id, name, playerId, 9, 3);
+  f.systemIndex = from;
+  f.helium = 5000;
+  f.warping = 1;
+  for (size_t k = 0; k < path.size() && k < std::size(f.route); ++k) f.route[k] = path[k];
+  f.warpStart = testrecords::Stamp(departure);
+  f.warpArrival = arrival;
+  return f;
+}
+
+}  // namespace
+
+void SendGalaxy(TestServer& server, int32_t playerId, int64_t now) {
+  PlayerRecord player = testrecords::Player(playerId, 7, now);
+  player.nationId = kNation;
+  player.nationRank = kRank;
+  server.Send(cmd::kPlayerRecord, Bytes(player));
+  NationRecord nation = testrecords::Nation(kNation, u"Aurora");
+  const char16_t* titles[] = {u"Cadet", u"Pilot", u"Captain", u"Admiral", u"Leader"};
+  for (size_t k = 0; k < std::size(titles); ++k) {
+    std::memset(nation.rankTitles[k], 0, sizeof nation.rankTitles[k]);
+    std::u16string title = titles[k];
+    std::memcpy(nation.rankTitles[k], title.data(), title.size() * 2);
+  }
+  server.Send(cmd::kOwnNation, Bytes(nation));
+  RoundRecord round = testrecords::Round(now - 10 * 86400);
+  round.warpBaseSeconds = kWarpBase;
+  round.warpSecondsPer45 = kWarpPer45;
+  const std::vector<uint8_t> roundPayload = testrecords::RoundPayload(round, {u"Tip one"});
+  server.Send(cmd::kRound, std::string(roundPayload.begin(), roundPayload.end()));
+
+  std::vector<StarSystemRecord> systems = Systems();
+  StarSystemRecord sirius = systems[3];
   std::string body;
-  for (const StarSystemRecord& s : {placeholder, vega, rigel, sirius, corner, home}) body += Bytes(s);
+  for (const StarSystemRecord& s : systems) body += Bytes(s);
   body += std::string(58, '\x7f');  // half a record: ignored
   server.Send(cmd::kGalaxy, body);
 
@@ -55,6 +92,38 @@ void SendGalaxy(TestServer& server) {
   server.Send(cmd::kStarSystemChanged, Bytes(sirius).substr(0, 50));
   const int32_t links[][2] = {{3, 77}, {1, kHome}, {kHome, 1}};
   for (const auto& link : links) server.Send(cmd::kGalaxyLink, Bytes(link));
+
+  server.Send(cmd::kFleet, Bytes(WarpingFleet(kWarpFleet, u"Lancers", playerId, 1, {kRigel, kHome},
+                                              now - kWarpDeparted, now + kWarpArrives)));
+  server.Send(cmd::kFleet,
+              Bytes(WarpingFleet(kNoLegsFleet, u"Stranded", playerId, 1, {}, now - 10, now + 100)));
+}
+
+bool Answer(TestServer& server, const Message& m, int32_t playerId, int64_t now) {
+  if (m.command == cmd::kWarp || m.command == cmd::kWarp2) {
+    // {fleet id, loot byte, path...}: the fleet leaves on the path sent.
+    if (m.payload.size() < 9) return true;
+    int32_t id = 0;
+    std::memcpy(&id, m.payload.data(), 4);
+    std::vector<int32_t> path((m.payload.size() - 5) / 4);
+    std::memcpy(path.data(), m.payload.data() + 5, path.size() * 4);
+    const int64_t seconds = kWarpBase + kWarpPer45 * int64_t(path.size());
+    server.Send(cmd::kFleet, Bytes(WarpingFleet(id, u"Lancers", playerId, 1, path, now, now + seconds)));
+    server.Send(cmd::kFleetLeaves, Bytes(id));
+    return true;
+  }
+  if (m.command == cmd::kGalaxyAccess) {
+    int32_t body[2] = {0, 0};
+    if (m.payload.size() < sizeof body) return true;
+    std::memcpy(body, m.payload.data(), sizeof body);
+    std::vector<StarSystemRecord> systems = Systems();
+    if (body[0] < 0 || size_t(body[0]) >= systems.size()) return true;
+    StarSystemRecord changed = systems[size_t(body[0])];
+    changed.minimumRank = int8_t(body[1]);
+    server.Send(cmd::kStarSystemChanged, Bytes(changed));
+    return true;
+  }
+  return false;
 }
 
 void AnswerEnter(TestServer& server, const Message& m, int32_t playerId, int64_t now) {

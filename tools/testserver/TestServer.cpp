@@ -440,6 +440,8 @@ void TestServer::PlayLoginScenario(const std::string& scenario, const Message& m
     AnswerSessionRequest(m);
     if (scenario == "system") AnswerSystemScenario(*this, m);
     if (scenario == "solar") solar::Answer(*this, m, options_.playerId);
+    if (scenario == "galaxy")
+      galaxy::Answer(*this, m, options_.playerId, ::time(nullptr) + options_.clockSkewSeconds);
     if (scenario == "chat") AnswerChatRequest(*this, m);
     if (scenario == "chat" && IsChatCommand(m.command)) {
       const std::string line = DescribeChatCommand(m);
@@ -460,7 +462,8 @@ void TestServer::PlayLoginScenario(const std::string& scenario, const Message& m
     if (scenario == "chat") PushChatLines(*this);
     if (scenario == "starmap")
       starmap::SendSystem(*this, options_.playerId, ::time(nullptr) + options_.clockSkewSeconds);
-    if (scenario == "galaxy") galaxy::SendGalaxy(*this);
+    if (scenario == "galaxy")
+      galaxy::SendGalaxy(*this, options_.playerId, ::time(nullptr) + options_.clockSkewSeconds);
     if (scenario == "solar")
       solar::SendSystem(*this, options_.playerId, ::time(nullptr) + options_.clockSkewSeconds);
     if (construction_) construction_->Start(*this);

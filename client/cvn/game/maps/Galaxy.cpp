@@ -132,7 +132,7 @@ int32_t Height(Vorn::SceneNode* node) {
 
 }  // namespace
 
-Galaxy::Galaxy(Game* game) : game_(game) {
+Galaxy::Galaxy(Game* game) : game_(game), accessPanel_(game, warpList_) {
   for (uint16_t code :
        {cmd::kGalaxy, cmd::kGalaxyMarks, cmd::kGalaxyUnmark, cmd::kStarSystemChanged, cmd::kGalaxyLink})
     RegisterCommand(code);
@@ -214,6 +214,11 @@ void Galaxy::OnSystemChanged(ACE_Message_Block& block) {
   const int32_t position = ClampSystemIndex(record.index);
   systems_[size_t(position)] = record;
   Restyle(position);
+  // A selection under way lights the systems again with the new record.
+  if (selecting_) {
+    const FleetRecord fleet = warpFleet_;
+    BeginWarp(warpStart_, fleet);
+  }
   if (!game_ || record.index == 0) return;
   // The player looks at this system: back to the galaxy and into the system again.
   if (game_->SolarMap().System().index == record.index) {
@@ -347,7 +352,11 @@ void Galaxy::BuildScene(Vorn::SceneNode* parent, int32_t priority, int32_t x, in
   }
 
   controls_ = parent->CreateChild(u"GalaxyCtrls");
-  if (controls_) controls_->AddLayerKey(kMapLayerKey);
+  if (controls_) {
+    controls_->AddLayerKey(kMapLayerKey);
+    warpPanel_.Build(controls_);
+    warpList_.Build(controls_);
+  }
 
   LayOut();
   Vorn::GetEventManager().Register(u"ResetDevice", this);
@@ -393,6 +402,7 @@ void Galaxy::Rebuild() {
   if (ClientApp* app = GetApp(); app && app->Player().researchIncome == 0) guide_.Enable();
   SetInterval(0.01f);
   fleetPic_ = map_->CreateChild(u"FleetPic");
+  if (PlayerNation() > 0 && PlayerRank() > 2) accessPanel_.Build(controls_);
 }
 
 void Galaxy::AddIcon(int32_t index) {
@@ -583,8 +593,12 @@ int32_t Galaxy::OnEvent(const std::u16string& name, const std::u16string&) {
       Vorn::GetEventManager().Post(u"NIcon" + Num(int64_t(systems_.size()) - 1) + u" Click", u"", false);
   } else if (name == u"ResetDevice") {
     LayOut();
+  } else if (name == u"btWarpOK Click" || name == u"btWarpLoot Click") {
+    SendWarp(name == u"btWarpLoot Click");
+  } else if (name == u"btWarpCancel Click") {
+    CancelButton();
   }
-  // The wheel does not zoom the galaxy; the warp panel's buttons belong to warp planning.
+  // The wheel does not zoom the galaxy.
   return Vorn::kEventContinue;
 }
 
@@ -598,6 +612,14 @@ void Galaxy::ClickIcon(int32_t index) {
     if (input)
       input->SetText(input->GetText() + records::FieldText(system.name) + u"(" + Num(system.x) + u"," +
                      Num(system.y) + u")");
+    return;
+  }
+  if (selecting_) {
+    ClickWhileSelecting(index);
+    return;
+  }
+  if (jumpSelecting_) {
+    ClickWhileJumping(index);
     return;
   }
   SendGameInt(cmd::kEnterSystem, system.index);
@@ -618,6 +640,15 @@ void Galaxy::HoverIcon(int32_t index) {
     nameLabel_->SetVisible(true);
   }
   if (readOut_) readOut_->SetText(u"X:" + Num(system.x) + u", Y:" + Num(system.y));
+  const int32_t nation = PlayerNation();
+  if (!selecting_ && nation >= 1 && PlayerRank() >= 3 && system.nationId == nation) {
+    accessPanel_.ShowSystem(system);
+    warpList_.Show(false);
+  } else {
+    accessPanel_.Show(false);
+    if (!warpPanel_.IsVisible()) warpList_.Show(true);
+  }
+  if (selecting_) HoverWhileSelecting(index);
 }
 
 void Galaxy::ShowMouseCoordinates() {
@@ -629,6 +660,7 @@ void Galaxy::ShowMouseCoordinates() {
 }
 
 void Galaxy::OnTick(float elapsedSeconds) {
+  MoveWarpFleets(elapsedSeconds);
   // The star layer twinkles between 72 and 100 per cent transparency.
   if (starAlpha_ >= 100)
     starRising_ = false;

@@ -22,6 +22,7 @@
 #include "include/common/CommandCodes.h"
 #include "platform/window/WindowSystem.h"
 #include "server/engine/MessageBlock.h"
+#include "tools/mkdata/Installation.h"
 
 namespace {
 
@@ -63,11 +64,24 @@ std::vector<StarSystemRecord> Row(int32_t n) {
   return out;
 }
 
+// The installation's package (the galaxy's panels, their pictures), made once.
+void AddInstalledPackage(Vorn::testing::MemoryFiles& files) {
+  static const std::vector<mkdata::PackageFile> package = [] {
+    std::vector<mkdata::PackageFile> out;
+    std::string error;
+    if (!mkdata::InstallationPackageFiles(CVN_DATA_DIR, mkdata::GeneratedInstallationFiles(), out, error))
+      ADD_FAILURE() << error;
+    return out;
+  }();
+  for (const mkdata::PackageFile& f : package) files.add(f.name, f.content);
+}
+
 class GalaxyWorld {
  public:
   GalaxyWorld() {
     shelltest::ProgramFolder::Dir().write("Lng/ENG.ini", std::string(shelltest::kLanguage) + kGalaxyLanguage);
     Vorn::GetLanguageTable().Load(u"ENG");
+    AddInstalledPackage(world.files);
     maptest::AddMapFiles(world.files);
     world.Picture("\\UI\\Default\\Img\\common.bmp", 4, 128);
     ui = world.app->InterfaceRoot();

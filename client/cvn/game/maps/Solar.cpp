@@ -501,8 +501,13 @@ void Solar::OnFleet(ACE_Message_Block& b) {
   FleetRecord fleet;
   if (!ReadRecord(fleet, b)) return;
   records::MoveToLocalClock(fleet, AppOffset());
-  // Fleets in warp belong to the galaxy map, which does not show them yet.
-  if (fleet.warping || fleet.systemIndex != System().index) return;
+  if (fleet.warping) {
+    // The player's fleets in warp fly on the galaxy map.
+    ClientApp* app = GetApp();
+    if (game_ && app && fleet.ownerId == app->Player().playerId) game_->GalaxyMap().TrackWarpFleet(fleet);
+    return;
+  }
+  if (fleet.systemIndex != System().index) return;
   const int32_t picture = FleetIconHull(fleet);
   if (Fleets().count(fleet.id)) {
     const CommanderRecord* commander =

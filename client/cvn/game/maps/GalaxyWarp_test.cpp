@@ -12,6 +12,15 @@
 
 namespace {
 
+// Hands the systems to the map as command 70.
+void SendSystems(Galaxy& galaxy, const std::vector<StarSystemRecord>& systems) {
+  const std::string body(reinterpret_cast<const char*>(systems.data()),
+                         systems.size() * sizeof(StarSystemRecord));
+  ACE_Message_Block block(body.size() + 1);
+  block.copy(body.data(), body.size());
+  ASSERT_EQ(galaxy.OnCommand(cmd::kGalaxy, &block), 0);
+}
+
 TEST(WarpSeconds, FollowsTheWorkedExamplesAndNeverGoesBelowFifteenMinutes) {
   struct Case {
     const char* what;
@@ -87,11 +96,8 @@ TEST(WarpPlanning, ADenseGalaxyIsSearchedByItsShortestHopsWithoutWalkingEveryPat
       for (int32_t b = 0; b < kWidth; ++b)
         systems[size_t(1 + layer * kWidth + a)].links[b] = 1 + (layer + 1) * kWidth + b;
   Galaxy galaxy(nullptr);
-  const std::string body(reinterpret_cast<const char*>(systems.data()),
-                         systems.size() * sizeof(StarSystemRecord));
-  ACE_Message_Block block(body.size() + 1);
-  block.copy(body.data(), body.size());
-  ASSERT_EQ(galaxy.OnCommand(cmd::kGalaxy, &block), 0);
+  SendSystems(galaxy, systems);
+  ASSERT_FALSE(HasFatalFailure());
   FleetRecord fleet;
   InitFixedRecord(fleet);
   galaxy.BeginWarp(0, fleet);
@@ -109,11 +115,8 @@ TEST(WarpPlanning, APathHoldsNoMoreLegsThanAFleetRecordCarries) {
     if (i + 1 < systems.size()) systems[i].links[0] = int32_t(i + 1);
   }
   Galaxy galaxy(nullptr);
-  const std::string body(reinterpret_cast<const char*>(systems.data()),
-                         systems.size() * sizeof(StarSystemRecord));
-  ACE_Message_Block block(body.size() + 1);
-  block.copy(body.data(), body.size());
-  ASSERT_EQ(galaxy.OnCommand(cmd::kGalaxy, &block), 0);
+  SendSystems(galaxy, systems);
+  ASSERT_FALSE(HasFatalFailure());
   FleetRecord fleet;
   InitFixedRecord(fleet);
   galaxy.BeginWarp(0, fleet);

@@ -17,12 +17,12 @@
 #include "client/cvn/engine/scene/Sprite.h"
 #include "client/cvn/game/maps/Arrow.h"
 #include "client/cvn/game/maps/testing/MapTestKit.h"
+#include "client/cvn/game/session/testing/SessionTestKit.h"
 #include "client/cvn/game/shell/testing/WindowTestKit.h"
 #include "client/cvn/net/records/RecordText.h"
 #include "include/common/CommandCodes.h"
 #include "platform/window/WindowSystem.h"
 #include "server/engine/MessageBlock.h"
-#include "tools/mkdata/Installation.h"
 
 namespace {
 
@@ -64,24 +64,13 @@ std::vector<StarSystemRecord> Row(int32_t n) {
   return out;
 }
 
-// The installation's package (the galaxy's panels, their pictures), made once.
-void AddInstalledPackage(Vorn::testing::MemoryFiles& files) {
-  static const std::vector<mkdata::PackageFile> package = [] {
-    std::vector<mkdata::PackageFile> out;
-    std::string error;
-    if (!mkdata::InstallationPackageFiles(CVN_DATA_DIR, mkdata::GeneratedInstallationFiles(), out, error))
-      ADD_FAILURE() << error;
-    return out;
-  }();
-  for (const mkdata::PackageFile& f : package) files.add(f.name, f.content);
-}
-
 class GalaxyWorld {
  public:
   GalaxyWorld() {
     shelltest::ProgramFolder::Dir().write("Lng/ENG.ini", std::string(shelltest::kLanguage) + kGalaxyLanguage);
     Vorn::GetLanguageTable().Load(u"ENG");
-    AddInstalledPackage(world.files);
+    // The installation's package holds the galaxy's panels and their pictures.
+    sessiontest::AddInstalledPackage(world.files);
     maptest::AddMapFiles(world.files);
     world.Picture("\\UI\\Default\\Img\\common.bmp", 4, 128);
     ui = world.app->InterfaceRoot();

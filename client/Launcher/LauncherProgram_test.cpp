@@ -122,6 +122,9 @@ TEST_F(LauncherProgram, AScriptedRunUpdatesTheInstallationAndStartsTheGameOnTheC
                      "dump " +
                          out +
                          "-list.txt\n"
+                         "shot " +
+                         out +
+                         "-shot.png\n"
                          "choose 1092 2\n"
                          "read 1092 " +
                          out +
@@ -139,6 +142,8 @@ TEST_F(LauncherProgram, AScriptedRunUpdatesTheInstallationAndStartsTheGameOnTheC
   EXPECT_FALSE(kit.dir.exists("clientup.lst"));
   const std::string list = kit.dir.read("out-list.txt");
   EXPECT_NE(list.find("1092 ListBox visible enabled sel=-1"), std::string::npos) << list;
+  // The dialog's picture as PNG.
+  EXPECT_EQ(kit.dir.read("out-shot.png").substr(0, 4), "\x89PNG");
   EXPECT_NE(list.find(site.Base() + "/update2/"), std::string::npos) << list;
   EXPECT_EQ(kit.dir.read("out-status.txt"),
             "1092 \"Server 3\"\n1018 \"Some files are out of date. Press Start to fetch them.\"\n");

@@ -2,6 +2,7 @@
 #include "client/Launcher/LauncherScript.h"
 
 #include <chrono>
+#include <cstdlib>
 #include <memory>
 
 #include "platform/script/ScriptRunner.h"
@@ -15,6 +16,8 @@ constexpr auto kWaitLimit = std::chrono::seconds(30);
 
 void AttachLauncherScript() {
   static std::unique_ptr<plat::ScriptRunner> runner = plat::ScriptRunner::FromEnvironment();
+  // The script drives this launcher only; the game it starts must not run it as well.
+  ::unsetenv("CVN_SCRIPT");
   if (!runner) return;
   for (const std::string& verb : plat::ui::dialogVerbNames())
     runner->registerVerb(verb, [verb](const plat::ScriptStep& step, bool, std::string& error) {

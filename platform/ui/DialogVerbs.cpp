@@ -7,8 +7,10 @@
 #include <sstream>
 
 #include "platform/core/Utf.h"
+#include "platform/gfx/ImageLoader.h"
 #include "platform/ui/Automation.h"
 #include "platform/ui/Controls.h"
+#include "platform/ui/Paint.h"
 
 namespace plat::ui {
 
@@ -82,10 +84,25 @@ bool dump(std::string a, std::string& error) {
   return writeFile(a, describeWindow(top), false, error);
 }
 
+bool shot(std::string a, std::string& error) {
+  const WinId top = windows().foreground();
+  if (!needs(!a.empty(), "a file", error)) return false;
+  const gfx::Bitmap* picture = top ? surface(top) : nullptr;
+  if (!picture) {
+    error = top ? "the window in the foreground has no picture" : "no window is in the foreground";
+    return false;
+  }
+  if (gfx::savePng(imageOf(*picture), a) != 0) {
+    error = "the file cannot be written";
+    return false;
+  }
+  return true;
+}
+
 const std::map<std::string, Verb>& verbs() {
   static const std::map<std::string, Verb> table = {
-      {"press", press}, {"choose", choose}, {"typeinto", typeinto},
-      {"slide", slide}, {"read", read},     {"dump", dump},
+      {"press", press}, {"choose", choose}, {"typeinto", typeinto}, {"slide", slide},
+      {"read", read},   {"dump", dump},     {"shot", shot},
   };
   return table;
 }

@@ -4,6 +4,7 @@
 #include <map>
 #include <utility>
 
+#include "platform/backend/Backend.h"
 #include "platform/canvas/Region.h"
 
 namespace plat::ui {
@@ -26,6 +27,14 @@ struct PaintState {
 PaintState& state() {
   static PaintState s;
   return s;
+}
+
+// Tells the listener (tests) what changed, and shows the whole picture on a backend with a
+// display; the headless backend keeps no frames, so nothing is converted for it.
+void surfaceChanged(WinId top, const gfx::Bitmap& bitmap, const gfx::Rect& area) {
+  if (gfx::isEmpty(area)) return;
+  if (state().listener) state().listener(top, bitmap, area);
+  if (runningBackendName() != "headless") backend().presentFrame(top, imageOf(bitmap));
 }
 
 gfx::Rect toGfx(const Rect& r) {
@@ -83,7 +92,7 @@ void paintSurface(WinId top, Surface& s) {
   if (!gfx::isEmpty(area)) paintTree(s.bitmap, top, area, s.bitmap.bounds());
   // Windows wholly outside their parents were not reached; they need nothing either.
   validateTree(top);
-  if (!gfx::isEmpty(area) && state().listener) state().listener(top, s.bitmap, area);
+  surfaceChanged(top, s.bitmap, area);
 }
 
 }  // namespace
@@ -125,6 +134,15 @@ void addSurface(WinId top) {
 
 void removeSurface(WinId top) {
   state().surfaces.erase(top);
+}
+
+gfx::Image imageOf(const gfx::Bitmap& bitmap) {
+  gfx::Image image;
+  image.width = uint32_t(bitmap.width());
+  image.height = uint32_t(bitmap.height());
+  image.pixels.reserve(bitmap.pixels().size());
+  for (uint32_t p : bitmap.pixels()) image.pixels.push_back(p | 0xFF000000u);
+  return image;
 }
 
 const gfx::Bitmap* surface(WinId top) {
@@ -221,7 +239,7 @@ void xorOutline(WinId on, const gfx::Rect& r) {
     const gfx::Rect inTop = rectInTop(on);
     const gfx::Rect changed =
         gfx::intersect(gfx::offset(r, inTop.left, inTop.top), it->second.bitmap.bounds());
-    if (!gfx::isEmpty(changed) && state().listener) state().listener(top, it->second.bitmap, changed);
+    surfaceChanged(top, it->second.bitmap, changed);
   }
   if (outlineListener()) outlineListener()(Outline{on, r});
 }

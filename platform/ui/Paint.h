@@ -3,8 +3,8 @@
 // pass: each window that overlaps them, parents before children and siblings in
 // creation order, first gets kMsgEraseBkgnd (wParam: its canvas) and then kMsgPaint, in
 // which beginPaint() gives it the same canvas, clipped to its client area and the part
-// being painted. A presenter (the real window) is told what changed; headless tests read
-// the surface.
+// being painted. The running backend shows each changed surface (a backend with a display
+// puts it in the window); headless tests read the surface or listen for changes.
 #pragma once
 
 #include <cstdint>
@@ -45,6 +45,8 @@ void addSurface(WinId top);
 void removeSurface(WinId top);
 // The picture of a top-level window's client area; null when it has none.
 const gfx::Bitmap* surface(WinId top);
+// A surface's picture as a frame (opaque 0xAARRGGBB pixels), as backends show and save it.
+gfx::Image imageOf(const gfx::Bitmap& bitmap);
 
 // Marks a part of a window (client coordinates; null: all of it) for painting.
 void invalidate(WinId win, const gfx::Rect* part = nullptr);

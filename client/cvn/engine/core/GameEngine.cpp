@@ -13,6 +13,7 @@
 #include "client/cvn/engine/util/Settings.h"
 #include "client/cvn/engine/util/StringUtil.h"
 #include "include/common/ProtocolConstants.h"
+#include "platform/core/Clock.h"
 #include "platform/fs/PathMap.h"
 #include "platform/keys/Keys.h"
 #include "stubs/crash/Crash.h"
@@ -27,6 +28,7 @@ constexpr int kHotKeyId = 1;
 constexpr int32_t kInitialMinTrackWidth = 914;
 constexpr int32_t kInitialMinTrackHeight = 685;
 constexpr int32_t kPanelGameId = 577;
+constexpr uint32_t kFrameMs = 16;  // about 60 frames a second
 
 // Process-wide state of the engine and its window procedure.
 struct EngineState {
@@ -278,6 +280,11 @@ bool GameEngine::InstallInput() {
 void GameEngine::Run() {
   plat::WindowSystem& ws = plat::windows();
   EngineSeams& seams = GetEngineSeams();
+  // Frames are paced to kFrameMs: between them the loop answers messages and otherwise
+  // sleeps until the next frame is due, so an idle screen does not keep a core busy. A
+  // virtual clock (tests) moves with the frames themselves and is not waited for.
+  const bool paced = dynamic_cast<plat::VirtualClock*>(&plat::clock()) == nullptr;
+  uint32_t lastFrame = plat::clock().millis() - kFrameMs;
   plat::Msg msg;
   for (;;) {
     if (ws.peek(msg, true)) {
@@ -285,6 +292,14 @@ void GameEngine::Run() {
       ws.translate(msg);
       ws.dispatch(msg);
       continue;
+    }
+    if (paced) {
+      const uint32_t since = plat::clock().millis() - lastFrame;
+      if (since < kFrameMs) {
+        ws.waitMessage(kFrameMs - since);
+        continue;
+      }
+      lastFrame = plat::clock().millis();
     }
     if (seams.updateInput) seams.updateInput();
     GetPulseManager().TickAll();

@@ -118,7 +118,8 @@ TEST(WholeRun, UpdateLogoTitleLoginSessionNoticeGoodbyeAndTermination) {
   EXPECT_TRUE(Has(log, "Message:E2E_SESSION_UP: the session is up.")) << log;
   EXPECT_TRUE(Has(log, "Message:E2E_BYE: the server said goodbye.")) << log;
   EXPECT_TRUE(Has(log, "Close Socket: Recv")) << log;
-  EXPECT_FALSE(Has(log, "Login Server Close:")) << log;
+  // The session's box went with its screens: the login screen shows the goodbye again.
+  EXPECT_TRUE(Has(log, "Login Server Close:E2E_BYE: the server said goodbye.")) << log;
   ExpectCleanRun(world, session + title);
 }
 

@@ -1,8 +1,11 @@
 // The "solar" scenario's star system and its answers.
 #include "tools/testserver/SolarScenario.h"
 
+#include <algorithm>
 #include <cstring>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "include/common/CommandCodes.h"
 #include "tools/testrecords/RecordBuilders.h"
@@ -25,7 +28,37 @@ std::string Lengths(uint32_t a, uint32_t b, uint32_t c) {
 PlanetRecord OwnPlanet(int32_t playerId) {
   PlanetRecord own = testrecords::Planet(kOwnPlanet, u"Home", playerId);
   own.gridX = kPlanetX, own.gridY = kPlanetY, own.shown = 1, own.picture = 2, own.halo = 1;
+  own.buildings[0] = 1, own.buildings[kHomeDockyard] = kDockyardType;
+  own.titaniumStock = 2000, own.heliumStock = 1000, own.population = 1000;
   return own;
+}
+
+PlanetRecord Forge(int32_t playerId) {
+  PlanetRecord p = testrecords::Planet(kForge, u"Forge", playerId);
+  p.gridX = 12, p.gridY = 7, p.shown = 1, p.picture = 1;
+  p.buildings[0] = kDockyardType;
+  p.titaniumStock = 1000, p.heliumStock = 500, p.population = 500;
+  return p;
+}
+
+PlanetRecord Outpost(int32_t playerId) {
+  PlanetRecord p = testrecords::Planet(kOutpost, u"Outpost", playerId);
+  p.gridX = 15, p.gridY = 11, p.shown = 1, p.picture = 3;
+  p.titaniumStock = 400, p.heliumStock = 200;
+  return p;
+}
+
+std::optional<PlanetRecord> Own(int32_t id, int32_t playerId) {
+  if (id == kOwnPlanet) return OwnPlanet(playerId);
+  if (id == kForge) return Forge(playerId);
+  if (id == kOutpost) return Outpost(playerId);
+  return std::nullopt;
+}
+
+std::vector<int32_t> Ints(const std::string& payload) {
+  std::vector<int32_t> out(payload.size() / 4);
+  if (!out.empty()) std::memcpy(out.data(), payload.data(), out.size() * 4);
+  return out;
 }
 
 }  // namespace
@@ -47,6 +80,8 @@ void SendSystem(TestServer& server, int32_t playerId, int64_t now) {
   PlanetRecord broken = tr::Planet(33, u"Broken", playerId);
   broken.shown = 1;
   server.Send(cmd::kPlanet, Bytes(broken).substr(0, 1191));  // short: dropped
+  server.Send(cmd::kPlanet, Bytes(Forge(playerId)));
+  server.Send(cmd::kPlanet, Bytes(Outpost(playerId)));
   WarpGateRecord gate = tr::WarpGate(41, u"Sirius", now);
   gate.gridX = 1, gate.gridY = 18, gate.shown = 1, gate.picture = 1;
   server.Send(cmd::kWarpGate, Bytes(gate));
@@ -73,18 +108,49 @@ void SendSystem(TestServer& server, int32_t playerId, int64_t now) {
   server.Send(cmd::kFleetMove, Bytes(move));
 }
 
-void Answer(TestServer& server, const Message& m, int32_t playerId) {
-  int32_t id = 0;
-  if (m.payload.size() >= 4) std::memcpy(&id, m.payload.data(), 4);
-  if (id != kOwnPlanet) return;
-  PlanetRecord own = OwnPlanet(playerId);
-  if (m.command == cmd::kRenamePlanet && m.payload.size() == 34) {
-    std::memset(own.name, 0, sizeof own.name);
-    std::memcpy(own.name, m.payload.data() + 4, 30);
-  } else if (m.command != cmd::kPlanetData) {
-    return;
+PlayerRecord Player(int32_t playerId, int32_t commanderId, int64_t now) {
+  PlayerRecord p = testrecords::Player(playerId, commanderId, now);
+  for (int32_t i = 0; i < kDesigns; ++i) p.designSlots[i] = uint32_t(kFirstDesign + i);
+  p.effectEnds[kEffectQueueExtension] = testrecords::Stamp(now + 30 * 86400);
+  return p;
+}
+
+std::string Buildings() {
+  BuildingRecord dockyard = testrecords::Building(kDockyardType, u"Dockyard");
+  dockyard.dockyard = 1;
+  const BuildingRecord table[] = {testrecords::Building(1, u"Mine"), dockyard};
+  return Bytes(table);
+}
+
+void Answer(TestServer& server, const Message& m, int32_t playerId, int64_t now) {
+  const std::vector<int32_t> v = Ints(m.payload);
+  if (v.empty()) return;
+  if (m.command == cmd::kPlanetData) {
+    if (auto own = Own(v[0], playerId)) server.Send(cmd::kPlanetTrust, Bytes(*own));
+  } else if (m.command == cmd::kRenamePlanet && m.payload.size() == 34) {
+    std::optional<PlanetRecord> own = Own(v[0], playerId);
+    if (!own) return;
+    std::memset(own->name, 0, sizeof own->name);
+    std::memcpy(own->name, m.payload.data() + 4, 30);
+    server.Send(cmd::kPlanetTrust, Bytes(*own));
+  } else if (m.command == cmd::kBuildShips && m.payload.size() == 16) {
+    // {design, count, dockyard slot, planet}: the batch is queued and its stock paid.
+    std::optional<PlanetRecord> own = Own(v[3], playerId);
+    if (!own || v[1] <= 0 || v[1] > 1000) return;
+    own->productionQueue[0] = {v[0], v[1]};
+    own->productionFinish = now + 1200;
+    own->titaniumStock -= 200 * v[1], own->heliumStock -= 100 * v[1], own->population -= 20 * v[1];
+    server.Send(cmd::kPlanetTrust, Bytes(*own));
+  } else if (m.command == cmd::kCancelShips && m.payload.size() == 4) {
+    // The queue index names no planet: the answer is Home's record, its queue empty.
+    server.Send(cmd::kPlanetTrust, Bytes(OwnPlanet(playerId)));
+  } else if (m.command == cmd::kPlanetCollect && v.size() >= 2) {
+    // {receiver, n, n ids}: every planet named gets its record again.
+    const size_t named = std::min<size_t>(v.size() - 2, size_t(std::max(v[1], 0)));
+    if (auto own = Own(v[0], playerId)) server.Send(cmd::kPlanetTrust, Bytes(*own));
+    for (size_t i = 0; i < named; ++i)
+      if (auto own = Own(v[2 + i], playerId)) server.Send(cmd::kPlanetTrust, Bytes(*own));
   }
-  server.Send(cmd::kPlanetTrust, Bytes(own));
 }
 
 }  // namespace cvn::testserver::solar

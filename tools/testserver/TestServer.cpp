@@ -360,8 +360,13 @@ void TestServer::SendSessionBringUp() {
   namespace tr = testrecords;
   const int64_t now = ::time(nullptr) + options_.clockSkewSeconds;
   constexpr int32_t kCommanderId = 7;
+  const bool solarScenario = [this] {
+    std::lock_guard lock(mutex_);
+    return scenario_ == "solar";
+  }();
   Send(cmd::kPlayerRecord, View(design_         ? design_->Player(kCommanderId, now)
                                 : construction_ ? construction_->Player(kCommanderId, now)
+                                : solarScenario ? solar::Player(options_.playerId, kCommanderId, now)
                                                 : tr::Player(options_.playerId, kCommanderId, now)));
   Send(cmd::kCommander, View(tr::Commander(kCommanderId, options_.playerId, u"Tester", now)));
   const int32_t limit = 3;
@@ -369,7 +374,7 @@ void TestServer::SendSessionBringUp() {
   Send(cmd::kTechTable, design_         ? DesignScenario::Techs()
                         : construction_ ? ConstructionScenario::Techs()
                                         : Join(std::vector{tr::Tech(1, u"Lasers"), tr::Tech(2, u"Shields")}));
-  Send(cmd::kBuildingTable, Join(std::vector{tr::Building(1, u"Mine")}));
+  Send(cmd::kBuildingTable, solarScenario ? solar::Buildings() : Join(std::vector{tr::Building(1, u"Mine")}));
   Send(cmd::kComponentTable,
        design_ ? DesignScenario::Components() : Join(std::vector{tr::Component(1, u"Laser")}));
   Send(cmd::kHullTable, design_ ? DesignScenario::Hulls() : Join(std::vector{tr::Hull(1, u"Frigate")}));
@@ -439,7 +444,8 @@ void TestServer::PlayLoginScenario(const std::string& scenario, const Message& m
   } else if (sessionKind && !login) {
     AnswerSessionRequest(m);
     if (scenario == "system") AnswerSystemScenario(*this, m);
-    if (scenario == "solar") solar::Answer(*this, m, options_.playerId);
+    if (scenario == "solar")
+      solar::Answer(*this, m, options_.playerId, ::time(nullptr) + options_.clockSkewSeconds);
     if (scenario == "chat") AnswerChatRequest(*this, m);
     if (scenario == "chat" && IsChatCommand(m.command)) {
       const std::string line = DescribeChatCommand(m);

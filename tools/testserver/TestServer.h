@@ -112,9 +112,10 @@ class TestServer {
   //              entered (StarMapScenario.h); army look-ups (208, 209) are answered.
   //   "galaxy"   as "session", then a galaxy of five systems with damaged messages among
   //              them (GalaxyScenario.h); entering Rigel (127) opens the "starmap" system.
-  //   "solar"    as "session", then a star system with damaged messages among the good
-  //              ones, a fleet that flies, and answers to the own planet's record and
-  //              renaming (SolarScenario.h).
+  //   "solar"    as "session" with ship designs, a dockyard type and the queue extension,
+  //              then a star system with damaged messages among the good ones, a fleet
+  //              that flies, and answers to the own planets' records, renaming, ship
+  //              orders and collections (SolarScenario.h).
   //   "construction" as "session" with the technologies, research points and nation of
   //              the research lists, then damaged records among good ones; the research
   //              commands 146 to 148 are answered (ConstructionScenario.h).

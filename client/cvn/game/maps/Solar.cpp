@@ -21,11 +21,13 @@
 #include "client/cvn/engine/util/HtmlLog.h"
 #include "client/cvn/engine/util/LanguageTable.h"
 #include "client/cvn/engine/util/StringUtil.h"
+#include "client/cvn/game/economy/ConstructionLists.h"
 #include "client/cvn/game/maps/FleetCtrl.h"
 #include "client/cvn/game/maps/FormSolarCtrl.h"
 #include "client/cvn/game/maps/Galaxy.h"
 #include "client/cvn/game/session/Game.h"
 #include "client/cvn/game/session/GameHelpers.h"
+#include "client/cvn/game/session/GameNet.h"
 #include "client/cvn/game/shell/ClientApp.h"
 #include "client/cvn/net/records/LocalClock.h"
 #include "client/cvn/net/records/RecordText.h"
@@ -185,6 +187,14 @@ int32_t FindPlanetDockyard(const PlanetRecord& planet) {
     if (type && type->dockyard) return int32_t(i);
   }
   return -1;
+}
+
+std::vector<int32_t> PlanetCollectFields(int32_t planetId, std::vector<int32_t> others) {
+  // The header holds at most 65,535 payload bytes.
+  others.resize(std::min<size_t>(others.size(), (0xFFFF - 8) / 4));
+  std::vector<int32_t> fields{planetId, int32_t(others.size())};
+  fields.insert(fields.end(), others.begin(), others.end());
+  return fields;
 }
 
 int32_t CountPlanetBuildingsOfKind(const PlanetRecord& planet, const std::string& kind) {
@@ -540,6 +550,15 @@ void Solar::OnPlanetUpdate(ACE_Message_Block& b) {
   if (SidePanel()) SidePanel()->ShowPlanetInfo(this, &planets[size_t(index)], true, false);
   if (IsOwn(planet.ownerId)) menuPlanetIndex_ = index;
   SetTrustButton(planet);
+  // The ship production list of this planet shows its new stock and queue, scrolled as it was.
+  if (!game_) return;
+  CommonMakeForm& make = game_->MakeForm();
+  if (make.IsVisible() && make.GetMode() == CommonMakeForm::kShips) {
+    const int32_t scroll = make.GetListScrollPos();
+    const PlanetRecord shown = planets[size_t(index)];  // the fill may wait for designs
+    ShowShipBuildList(shown, make);
+    make.ScrollList(scroll);
+  }
 }
 
 // The trust button shows whether the planet is held in trust: three state pictures of the
@@ -802,17 +821,23 @@ bool Solar::OnPlanetAction(const std::u16string& name, const std::u16string& arg
   } else if (name == u"ShipBuilding Click") {
     if (!menuPlanet) return true;
     workingPlanetIndex_ = menuPlanetIndex_;
-    if (game_) game_->UnloadForms(false);
-    NoScreen(u"construction (ship production)");
+    if (game_) {
+      game_->UnloadForms(false);
+      // An empty list until command 93 answers with the planet's full record.
+      CommonMakeForm& make = game_->MakeForm();
+      make.Load();
+      make.ClearLists();
+      make.SetCaption(Text(u"SHIPB_UI_TITLE"));
+      make.SetMode(CommonMakeForm::kShips);
+      make.Show();
+    }
+    awaitingPlanetId_ = menuPlanet->id;
+    SendId(cmd::kPlanetData, menuPlanet->id);
   } else if (name == u"BtEx Click") {
     if (!menuPlanet || !game_) return true;
     workingPlanetIndex_ = menuPlanetIndex_;
     const CommonMakeForm& make = game_->MakeForm();
-    if (!make.IsVisible()) return true;
-    if (make.GetMode() == CommonMakeForm::kShips)
-      Post(u"BtDesign Click");
-    else if (make.GetMode() == CommonMakeForm::kBuildings || make.GetMode() == CommonMakeForm::kDemolition)
-      NoScreen(u"construction (buildings)");
+    if (make.IsVisible() && make.GetMode() == CommonMakeForm::kShips) Post(u"BtDesign Click");
   } else if (name == u"PlanetCollect Click") {
     if (own) CollectResources();
   } else if (name == u"PlanetMgr Click" || name == u"PlanetDeal Click") {
@@ -847,13 +872,8 @@ void Solar::CollectResources() {
   for (size_t i = 0; i < Planets().size(); ++i)
     if (int32_t(i) != menuPlanetIndex_ && IsOwn(Planets()[i].ownerId)) ids.push_back(Planets()[i].id);
   if (ids.empty()) return Notice(u"PLANET_WN_NOOP");
-  // The header holds at most 65,535 payload bytes.
-  ids.resize(std::min<size_t>(ids.size(), (0xFFFF - 8) / 4));
-  const int32_t count = int32_t(ids.size());
-  ACE_Message_Block* block = Vorn::MakeMessage(cmd::kPlanetCollect, uint16_t(8 + 4 * ids.size()), menuId);
-  Vorn::WriteBytes(*block, &count, 4);
-  Vorn::WriteBytes(*block, ids.data(), ids.size() * 4);
-  Send(block);
+  const std::vector<int32_t> fields = PlanetCollectFields(menuId, std::move(ids));
+  SendGameMessage(cmd::kPlanetCollect, fields.data(), uint16_t(fields.size() * 4));
 }
 
 void Solar::AskPlanetName() {

@@ -114,6 +114,9 @@ class Solar : public Vorn::CmdDispatch, public SolarGraph {
 // The first building slot (of the first 100, up to the first empty one) whose type has a
 // dockyard, or -1.
 int32_t FindPlanetDockyard(const PlanetRecord& planet);
+// The fields of command 140, collecting resources onto a planet: its id, the count and the
+// ids of the planets giving them (as many as a message holds).
+std::vector<int32_t> PlanetCollectFields(int32_t planetId, std::vector<int32_t> others);
 // The buildings of the first 100 slots (up to the first empty one) and the new buildings of
 // the construction queue whose type serves the kind: "res" (research output), "dockyard"
 // or "he3" (helium-3 output); any other kind counts nothing.

@@ -10,6 +10,7 @@
 #include "client/cvn/engine/core/Pulse.h"
 #include "client/cvn/engine/gui/GUIButton.h"
 #include "client/cvn/engine/gui/GUIEditBox.h"
+#include "client/cvn/engine/gui/GUIList.h"
 #include "client/cvn/engine/input/Keyboard.h"
 #include "client/cvn/engine/input/Mouse.h"
 #include "client/cvn/engine/util/StringUtil.h"
@@ -495,8 +496,7 @@ TEST_F(SolarSessionTest, MenuActionsSendForTheMenuPlanetOrTellWhatIsMissing) {
   ASSERT_TRUE(collect.has_value());
   EXPECT_EQ(collect->payload, Int(kOwnPlanet) + Int(1) + Int(kSecondOwn));
   // Screens not built yet say so and log it; the working planet is set.
-  for (const char16_t* e :
-       {u"Button_PLBuild Click", u"Button_PLShip Click", u"Button_PLMgr Click", u"PlanetDeal Click"}) {
+  for (const char16_t* e : {u"Button_PLBuild Click", u"Button_PLMgr Click", u"PlanetDeal Click"}) {
     Post(e);
     EXPECT_EQ(DialogText(), u"Not yet") << Vorn::WideToUtf8(e);
     CloseDialogs();
@@ -522,6 +522,61 @@ TEST_F(SolarSessionTest, MenuActionsSendForTheMenuPlanetOrTellWhatIsMissing) {
   solar().Graph().Planets()[1].ownerId = kOther;
   Post(u"PlanetCollect Click");
   EXPECT_EQ(DialogText(), u"No other");
+}
+
+TEST_F(SolarSessionTest, ShipProductionOpensTheListWhichThePlanetsAnswerFillsAndRefreshesInPlace) {
+  // Fourteen designs: more rows than the list shows at once.
+  for (int32_t i = 0; i < 14; ++i) {
+    app->Player().designSlots[i] = uint32_t(601 + i);
+    game().Designs().Store(601 + i, tr::Design(601 + i, u"D" + maptest::Num(i), 1));
+  }
+  Enter(2);
+  CommonMakeForm& make = game().MakeForm();
+  Post(u"ShipBuilding Click");
+  EXPECT_FALSE(make.IsVisible()) << "no menu planet";
+  SelectOwnPlanet();
+  Post(u"Button_PLShip Click");
+  // The screen opens empty in ship production and asks for the planet's full record.
+  ASSERT_TRUE(make.IsVisible());
+  EXPECT_EQ(make.GetMode(), CommonMakeForm::kShips);
+  EXPECT_EQ(make.List()->GetItemCount(), 0);
+  std::optional<cvn::testserver::Message> asked = server->Expect(cmd::kPlanetData);
+  ASSERT_TRUE(asked.has_value());
+  EXPECT_EQ(asked->payload, Int(kOwnPlanet));
+  EXPECT_EQ(solar().AwaitingPlanetId(), kOwnPlanet);
+  ASSERT_NE(solar().GetSelectedPlanet(), nullptr);
+  EXPECT_EQ(solar().GetSelectedPlanet()->id, kOwnPlanet);
+
+  // The answer fills the list with the designs; the next keeps the scroll position and
+  // shows the queued batch above them.
+  PlanetRecord own = solar().GetPlanetList()[1];
+  own.titaniumStock = 2000, own.heliumStock = 1000, own.population = 1000;
+  ASSERT_EQ(ToSolar(cmd::kPlanetTrust, Bytes(own)), 0);
+  ASSERT_EQ(make.List()->GetItemCount(), 14);
+  make.ScrollList(3);
+  ASSERT_EQ(make.GetListScrollPos(), 3);
+  own.productionQueue[0] = {601, 2};
+  own.productionFinish = ::time(nullptr) + 1200;
+  ASSERT_EQ(ToSolar(cmd::kPlanetTrust, Bytes(own)), 0);
+  EXPECT_EQ(make.List()->GetItemCount(), 15);
+  EXPECT_EQ(make.GetListScrollPos(), 3);
+  // Another planet's update leaves the list alone.
+  ASSERT_EQ(ToSolar(cmd::kPlanetTrust, Bytes(solar().GetPlanetList()[2])), 0);
+  EXPECT_EQ(make.List()->GetItemCount(), 15);
+
+  // A design row opens the ship-count dialog for the planet with what its stock pays for.
+  Post(u"BuildingList bt1 Click");
+  ASSERT_TRUE(game().ShipInput().IsVisible());
+  EXPECT_EQ(game().ShipInput().DesignId(), 601u);
+  EXPECT_EQ(game().ShipInput().Maximum(), 10);
+  EXPECT_EQ(game().ShipInput().PlanetId(), uint32_t(kOwnPlanet));
+  game().ShipInput().Hide();
+
+  // The extra button opens the design list.
+  Recorder events({u"BtDesign Click"});
+  Post(u"BtEx Click");
+  EXPECT_EQ(events.seen, std::vector<std::u16string>{u"BtDesign Click"});
+  EXPECT_FALSE(log.Has("is not built yet"));
 }
 
 TEST_F(SolarSessionTest, SelectionsShiftClicksFocusAndDragging) {

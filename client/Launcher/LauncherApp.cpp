@@ -113,6 +113,21 @@ void CLauncherApp::WriteRegistry() const {
   Registry::writeString(Hive::LocalMachine, kRegistryKey, u"Version", u"2.3", RegType::ExpandSz);
 }
 
+bool IsProgramInsideInstallation(std::u16string_view entry) {
+  if (entry.empty() || entry[0] == u'\\' || entry[0] == u'/' || entry.find(u':') != std::u16string_view::npos)
+    return false;
+  size_t start = 0;
+  while (start <= entry.size()) {
+    const size_t end = entry.find_first_of(u"\\/", start);
+    const std::u16string_view part =
+        entry.substr(start, end == std::u16string_view::npos ? entry.npos : end - start);
+    if (part == u"..") return false;
+    if (end == std::u16string_view::npos) break;
+    start = end + 1;
+  }
+  return true;
+}
+
 // Starts the chosen server's program with "sls" and the server's number. A number
 // without its [client] entry (the file changed after the list was shown) starts nothing.
 void CLauncherApp::StartGame() const {
@@ -132,6 +147,12 @@ void CLauncherApp::StartGame() const {
   if (number < 1 || size_t(number) > clients.size()) {
     GetHtmlLog().ErrorText(u"Server " + selectedServer_ +
                            u" has no program in servers2.set: the game is not started.");
+    return;
+  }
+  // The list comes from the update site: its program must lie inside the installation.
+  if (!IsProgramInsideInstallation(clients[size_t(number) - 1])) {
+    GetHtmlLog().ErrorText(u"Server " + selectedServer_ + u" names a program outside the installation (" +
+                           clients[size_t(number) - 1] + u"): the game is not started.");
     return;
   }
   plat::shellOpen(u"open", installFolder_ + clients[size_t(number) - 1], u"sls" + selectedServer_,

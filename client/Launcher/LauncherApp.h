@@ -8,9 +8,14 @@
 
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "platform/shell/DynLib.h"
 #include "platform/window/WindowSystem.h"
+
+// Whether a server list's program entry names a file inside the installation folder: a
+// relative path without a ".." part (no drive, no leading slash or backslash).
+bool IsProgramInsideInstallation(std::u16string_view entry);
 
 class CLauncherApp {
  public:

@@ -190,6 +190,21 @@ TEST_F(LauncherProgram, ServerTwelveStartsTheGameWithTwoDigits) {
   EXPECT_EQ(kit.dir.read("fakeclient.log"), "sls12\n");
 }
 
+// A server list from the update site naming a program by a path that leaves the
+// installation starts nothing and says why (here the path even leads back to the game).
+TEST_F(LauncherProgram, AProgramPathLeavingTheInstallationIsNotStarted) {
+  UpdateSite site;
+  const std::string back = "..\\" + kit.dir.hostPath("").parent_path().filename().string() + "\\cvn.exe";
+  site.PublishServerList({{1, "Server 1", back, site.Base() + "/s1/"}});
+  site.PublishFiles("/s1/", {});
+  auto env = Install(site, "waitrows 1092 1\nchoose 1092 0\nwaitenabled 1\npress 1\n");
+  ASSERT_EQ(Run({}, env), 0) << kit.dir.read("stderr.txt");
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  EXPECT_FALSE(kit.dir.exists("fakeclient.log"));
+  EXPECT_NE(kit.dir.read("Log.htm").find("names a program outside the installation"), std::string::npos)
+      << kit.dir.read("Log.htm");
+}
+
 // Cancel starts no game; the plug-in is unloaded all the same. A plug-in without
 // "UnLoadPNPlugin" is released unused.
 TEST_F(LauncherProgram, ACancelledRunStartsNoGameAndAnIncompletePlugInIsNeverCalled) {

@@ -73,6 +73,34 @@ ScriptRunner::ScriptRunner(const std::string& text, std::string name) : name_(st
         return StepState::kDone;
       },
       true);
+  // "clipboard TEXT": the text (UTF-8; "\xHH" stands for the character HH) put on the
+  // clipboard, as another program would, for a paste to take.
+  registerVerb("clipboard", [](const ScriptStep& step, bool, std::string& error) {
+    std::u16string text;
+    const std::u16string given = utf8ToUtf16(step.argument);
+    for (size_t i = 0; i < given.size(); ++i) {
+      if (given[i] == u'\\' && i + 3 < given.size() && given[i + 1] == u'x') {
+        const std::string hex(given.begin() + ptrdiff_t(i) + 2, given.begin() + ptrdiff_t(i) + 4);
+        if (hex.find_first_not_of("0123456789abcdefABCDEF") != std::string::npos) {
+          error = "\\x takes two hexadecimal digits";
+          return StepState::kFailed;
+        }
+        text.push_back(char16_t(std::stoi(hex, nullptr, 16)));
+        i += 3;
+      } else {
+        text.push_back(given[i]);
+      }
+    }
+    Clipboard& clipboard = windows().clipboard();
+    if (!clipboard.open()) {
+      error = "the clipboard does not open";
+      return StepState::kFailed;
+    }
+    clipboard.empty();
+    clipboard.setUnicodeText(text);
+    clipboard.close();
+    return StepState::kDone;
+  });
   registerVerb(
       "click",
       [](const ScriptStep& step, bool, std::string& error) {

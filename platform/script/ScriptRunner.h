@@ -7,6 +7,7 @@
 // (typed keys; characters outside ASCII as an input-method commit), "click X Y" (client
 // coordinates), "drag X1 Y1 X2 Y2" (the right button held from one point to the other),
 // "webpage ADDRESS [SECONDS]" (waits until a page engine was sent to the address),
+// "clipboard TEXT" (the text on the clipboard; "\xHH" stands for the character HH),
 // "sleep SECONDS" (the program runs on meanwhile), "quit" (the quit message). A program
 // registers the verbs that need what it shows ("wait", "key", "clicknode", "dump", "shot"
 // come from the engine). Blank lines and lines starting with "#" are skipped.

@@ -112,12 +112,14 @@ TEST(WholeRun, UpdateLogoTitleLoginSessionNoticeGoodbyeAndTermination) {
   EXPECT_TRUE(Has(session, "labMyName") && Has(session, "text=\"Tester\"")) << session;
   EXPECT_TRUE(Has(session, "text=\"E2E_SESSION_UP: the session is up.\"")) << session;
   EXPECT_TRUE(Has(title, "Start Game (")) << title;
+  EXPECT_TRUE(Has(title, "text=\"E2E_BYE: the server said goodbye.\"")) << title;
   EXPECT_FALSE(Has(title, "MainWindow")) << title;
   const std::string log = world.Read("Log.htm");
   EXPECT_TRUE(Has(log, "Message:E2E_SESSION_UP: the session is up.")) << log;
   EXPECT_TRUE(Has(log, "Message:E2E_BYE: the server said goodbye.")) << log;
   EXPECT_TRUE(Has(log, "Close Socket: Recv")) << log;
-  EXPECT_FALSE(Has(log, "Login Server Close:")) << log;
+  // The session's box went with its screens: the login screen shows the goodbye again.
+  EXPECT_TRUE(Has(log, "Login Server Close:E2E_BYE: the server said goodbye.")) << log;
   ExpectCleanRun(world, session + title);
 }
 

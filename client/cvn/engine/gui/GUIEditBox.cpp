@@ -206,7 +206,13 @@ void GUIEditBox::SetPasswordChar(char16_t c) {
 
 void GUIEditBox::InsertText(const std::u16string& insertion) {
   const uint32_t a = std::min(caret_, anchor_), b = std::max(caret_, anchor_);
-  std::u16string piece = insertion;
+  // Control characters (C0 and DEL) are no text: a paste or an input method may carry them.
+  // Line breaks stay for SetText, which removes them after the cut to the limit.
+  std::u16string piece;
+  piece.reserve(insertion.size());
+  for (char16_t c : insertion)
+    if ((c >= 0x20 && c != 0x7F) || c == u'\r' || c == u'\n') piece.push_back(c);
+  if (piece.empty() && !insertion.empty()) return;
   if (maxChars_ != 0) {
     if (a == b && text_.size() >= maxChars_) return;
     const size_t kept = text_.size() - (b - a);
@@ -447,7 +453,9 @@ int32_t GUIEditBox::OnEvent(const std::u16string& name, const std::u16string& ar
     } else if (word == u"IME_ENDCOMP") {
       composing_ = false;
     } else if (word == u"IMEInput") {
-      if (const CKeyboard* keyboard = GetKeyboard()) InsertText(keyboard->GetImeText());
+      // The commit travels with its event: two commits in one frame keep their own texts.
+      const CKeyboard* keyboard = GetKeyboard();
+      InsertText(argument.empty() && keyboard ? std::u16string(keyboard->GetImeText()) : argument);
     } else if (word == u"WMCHAR") {
       InsertText(argument);
     } else if (word == u"Backspace") {

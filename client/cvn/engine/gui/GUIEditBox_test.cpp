@@ -171,6 +171,23 @@ TEST_F(EditBoxTest, AHugePasteWithBreaksAndZerosIntoAThirtyTwoCharacterBox) {
   EXPECT_LE(box->GetText().size(), 32u);
 }
 
+TEST_F(EditBoxTest, PastedAndComposedControlCharactersAreDropped) {
+  box->Focus();
+  SetClipboard(
+      u"a\x01"
+      u"b\x1b"
+      u"[2Jc\td\x7f\x1f\r\ne");
+  Post(u"Ctrl+Vzechat");
+  EXPECT_EQ(box->GetText(), u"ab[2Jcde");
+  // Nothing but control characters changes nothing, not even the selection.
+  box->SelectAll();
+  SetClipboard(u"\x07\x7f");
+  Post(u"Ctrl+Vzechat");
+  EXPECT_EQ(box->GetText(), u"ab[2Jcde");
+  Post(u"zechatIME", u"x\x08y");
+  EXPECT_EQ(box->GetText(), u"xy");
+}
+
 TEST_F(EditBoxTest, LineBreaksGoAndNumericModeHoldsTheBounds) {
   box->SetText(u"a\nb\r");
   EXPECT_EQ(box->GetText(), u"ab");
@@ -348,15 +365,18 @@ TEST_F(EditBoxTest, InputMethodTextIsInsertedAndTheCompositionWindowSitsAtTheCar
   EXPECT_EQ(placements, 2);
   EXPECT_FALSE(box->CaretShown() && !box->IsComposing()) << "no caret while composing";
 
-  ws.queueImeResult(u"星系");
-  ws.post(window, plat::kMsgImeComposition, 0, plat::kImeResultString);
-  plat::Msg msg;
-  ASSERT_TRUE(ws.peek(msg, true));
-  EXPECT_FALSE(keyboard.OnWindowMessage(window, msg.code, msg.wParam, msg.lParam));
+  // Two commits before the frame delivers them: each arrives with its own text, in order.
+  for (const char16_t* text : {u"星系", u"世界"}) {
+    ws.queueImeResult(text);
+    ws.post(window, plat::kMsgImeComposition, 0, plat::kImeResultString);
+    plat::Msg msg;
+    ASSERT_TRUE(ws.peek(msg, true));
+    EXPECT_FALSE(keyboard.OnWindowMessage(window, msg.code, msg.wParam, msg.lParam));
+  }
   GetEventManager().DispatchQueued();
   Post(u"zechatIME_ENDCOMP");
   EXPECT_FALSE(box->IsComposing());
-  EXPECT_EQ(box->GetText(), u"ab星系");
+  EXPECT_EQ(box->GetText(), u"ab星系世界");
   GetDisplayState().window = savedWindow;
 }
 

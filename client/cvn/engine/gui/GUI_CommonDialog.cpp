@@ -10,6 +10,9 @@
 #include "client/cvn/engine/input/Mouse.h"
 #include "client/cvn/engine/util/StringUtil.h"
 
+#include <algorithm>
+#include <vector>
+
 namespace Vorn {
 
 namespace {
@@ -17,9 +20,18 @@ namespace {
 const std::u16string kProgramExit = u"Program Exit";
 const std::u16string kDialogTag = u"__CommonDialog";
 
+const std::u16string kEnter = u"Enter Key Down";
+const std::u16string kEscape = u"Esc Key Down";
+
 template <typename T>
 T* ChildAs(SceneNode* parent, const std::u16string& name) {
   return parent && !name.empty() ? dynamic_cast<T*>(parent->FindChild(name)) : nullptr;
+}
+
+// The dialogs with a window, in the order they opened: keys go to the last.
+std::vector<GUI_CommonDialog*>& OpenDialogs() {
+  static std::vector<GUI_CommonDialog*> open;
+  return open;
 }
 
 }  // namespace
@@ -85,6 +97,10 @@ bool GUI_CommonDialog::Create(SceneNode* parent, const std::u16string& file) {
   events.Register(kProgramExit, this);
   events.Register(okName_ + u" Click", this);
   events.Register(threeName_ + u" Click", this);
+  // Keys while the dialog holds the keyboard, and Esc in its input box.
+  for (const std::u16string& key : {kEnter + kDialogTag, kEscape + kDialogTag, kEscape + u"txtInput" + n})
+    events.Register(key, this);
+  OpenDialogs().push_back(this);
   if (CMouse* mouse = GetMouse()) {
     for (const std::u16string& name : {rootName_, okName_, threeName_, u"ComCancel" + n, u"txtInput" + n})
       mouse->AddMouseFilter(name);
@@ -110,8 +126,17 @@ void GUI_CommonDialog::Close() {
 }
 
 void GUI_CommonDialog::End() {
+  std::vector<GUI_CommonDialog*>& open = OpenDialogs();
+  open.erase(std::remove(open.begin(), open.end(), this), open.end());
   if (CMouse* mouse = GetMouse()) mouse->ClearMouseFilter();
-  if (CKeyboard* keyboard = GetKeyboard()) keyboard->SetEventTag(u"");
+  if (CKeyboard* keyboard = GetKeyboard()) {
+    // A dialog still open below keeps the keyboard.
+    GUIEditBox* input = open.empty() ? nullptr : open.back()->InputBox();
+    if (input)
+      input->Focus();
+    else
+      keyboard->SetEventTag(open.empty() ? u"" : kDialogTag);
+  }
   if (Backdrop()) parent_->RemoveChildByName(backdropName_);
   GetEventManager().Post(okEvent_ + u" UnLoad", {}, false);
   delete this;
@@ -134,8 +159,20 @@ int32_t GUI_CommonDialog::OnEvent(const std::u16string& name, const std::u16stri
     Finish(threeEvent_);
   } else if (name == okName_ + u" Click") {
     Finish(okEvent_);
+  } else if (name == kEnter + kDialogTag) {
+    OnKey(false);
+  } else if (name == kEscape + kDialogTag || name == kEscape + u"txtInput" + IntToWString(number_)) {
+    OnKey(true);
   }
   return kEventContinue;
+}
+
+void GUI_CommonDialog::OnKey(bool escape) {
+  if (OpenDialogs().empty() || OpenDialogs().back() != this || !Root()) return;
+  if (!ChildAs<GUIButton>(Root(), u"ComCancel" + IntToWString(number_)))
+    Finish(okEvent_);  // a notice: either key is its OK
+  else if (escape)
+    Close();  // as the cancel button, which unloads the window
 }
 
 }  // namespace Vorn

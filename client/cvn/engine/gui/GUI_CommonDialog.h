@@ -4,7 +4,9 @@
 // lets mouse buttons reach only the dialog's own controls and keys only its input box,
 // and reports the choice by posting the event the screen named, with the typed text as
 // argument. When its window goes, for whatever reason, it posts that name followed by
-// " UnLoad", lifts the restrictions and deletes itself.
+// " UnLoad", lifts the restrictions and deletes itself. Keys reach the dialog opened last:
+// Enter and Esc close a notice (a window without "ComCancel<COUNT>") as its OK does, and
+// Esc cancels the others.
 //
 // Layout conventions: under "UI" a plane "CommonDialog<COUNT>" (the window) and a plane
 // "ACommonDialog_Back<COUNT>" (the backdrop); in the window a label "labCom", a button
@@ -63,6 +65,7 @@ class GUI_CommonDialog : public EventBase {
   GUI_CommonDialog() = default;
   ~GUI_CommonDialog() override = default;
   void End();
+  void OnKey(bool escape);
 
   // The parts are kept by name: the layout's own bindings may delete them at any time.
   SceneNode* parent_ = nullptr;

@@ -64,6 +64,13 @@ void AddDialogFiles(GuiWorld& world) {
   world.AddPicture("\\t\\btn.bmp", 48, 0xFF406080);
   world.AddText("\\t\\Common_Input.xml", kInputLayout);
   world.AddText("\\t\\NoWindow.xml", "<UI><Plane name=\"Other<COUNT>\"/></UI>");
+  world.AddText("\\t\\Common.xml", R"(<UI>
+  <Plane name="ACommonDialog_Back<COUNT>"><Image img="\t\back.bmp"/><Visible value="1"/></Plane>
+  <Plane name="CommonDialog<COUNT>"><Image img="\t\win.bmp"/><Visible value="1"/><SubLayers>
+    <Label name="labCom"><RECT left="10" top="10" right="230" bottom="30"/><Visible value="1"/></Label>
+    <Button name="ComOk<COUNT>"><Image img="\t\btn.bmp"/><Visible value="1"/></Button>
+  </SubLayers></Plane>
+</UI>)");
 }
 
 class CommonDialogTest : public ::testing::Test {
@@ -152,6 +159,37 @@ TEST_F(CommonDialogTest, ANoticeWithoutEventNamesAndTheProgramsExit) {
   EXPECT_EQ(unload.Take(), (Names{u"Open UnLoad"}));
   EXPECT_EQ(keyboard.GetEventTag(), u"");
   (void)open;  // deleted by the exit; the sanitiser sees a leak otherwise
+}
+
+TEST_F(CommonDialogTest, EnterAndEscCloseTheLastNoticeAndEscCancelsAQuestion) {
+  GUI_CommonDialog* question = Open(u"Question");
+  const std::u16string q = IntToWString(question->Number());
+  GUI_CommonDialog* first = GUI_CommonDialog::ShowMessageBox(ui, u"\\t\\Common.xml", u"One", u"Seen");
+  GUI_CommonDialog* second = GUI_CommonDialog::ShowMessageBox(ui, u"\\t\\Common.xml", u"Two", u"");
+  const std::u16string n1 = IntToWString(first->Number()), n2 = IntToWString(second->Number());
+  EventRecorder events{u"Seen", u"Seen UnLoad", u"Question", u"Question UnLoad"};
+  EXPECT_EQ(keyboard.GetEventTag(), u"__CommonDialog");
+  // Enter closes the notice on top only; the one below keeps the keyboard.
+  Deliver(u"Enter Key Down__CommonDialog");
+  EXPECT_EQ(ui->FindChild(u"CommonDialog" + n2), nullptr);
+  EXPECT_NE(ui->FindChild(u"CommonDialog" + n1), nullptr);
+  EXPECT_NE(ui->FindChild(u"CommonDialog" + q), nullptr);
+  GetEventManager().DispatchQueued();
+  EXPECT_EQ(keyboard.GetEventTag(), u"__CommonDialog");
+  // Esc closes the next notice as its OK does.
+  Deliver(u"Esc Key Down__CommonDialog");
+  GetEventManager().DispatchQueued();
+  EXPECT_EQ(events.Take(), (Names{u"Seen", u"Seen UnLoad"}));
+  EXPECT_EQ(ui->FindChild(u"CommonDialog" + n1), nullptr);
+  // The question below gets its input box back: Enter there is the layout's, Esc cancels.
+  EXPECT_EQ(keyboard.GetEventTag(), u"txtInput" + q);
+  Deliver(u"Enter Key Down__CommonDialog");
+  EXPECT_NE(ui->FindChild(u"CommonDialog" + q), nullptr) << "Enter does not answer a question";
+  Deliver(u"Esc Key DowntxtInput" + q);
+  GetEventManager().DispatchQueued();
+  EXPECT_EQ(events.Take(), (Names{u"Question UnLoad"}));
+  EXPECT_EQ(ui->FindChild(u"CommonDialog" + q), nullptr);
+  EXPECT_EQ(keyboard.GetEventTag(), u"");
 }
 
 TEST_F(CommonDialogTest, ALayoutWithoutAWindowShowsNothingAndRestrictsNothing) {

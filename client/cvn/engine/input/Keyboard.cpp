@@ -220,7 +220,7 @@ bool CKeyboard::Compose(plat::WinId window) {
   const size_t n = result.size() < 255 ? result.size() : 255;
   std::fill(std::begin(ime_), std::end(ime_), u'\0');
   std::copy(result.begin(), result.begin() + static_cast<ptrdiff_t>(n), ime_);
-  if (n > 0) PostQueued(tag_ + u"IME");
+  if (n > 0) PostQueued(tag_ + u"IME", std::u16string(ime_, n));
   return false;
 }
 

@@ -72,7 +72,7 @@ TEST(Typing, ASentenceAndChineseTextArriveInOrder) {
 
   std::vector<std::u16string> expected;
   for (char16_t c : std::u16string(u"Hi, Bo!")) expected.push_back(u"WMCHARedChat|" + std::u16string(1, c));
-  expected.push_back(u"edChatIME|");
+  expected.push_back(u"edChatIME|星系");
   expected.push_back(u"ReturnedChat|");
   EXPECT_EQ(text.seen, expected);
   EXPECT_EQ(std::u16string(keyboard.GetImeText()), u"星系");
@@ -117,20 +117,20 @@ TEST(Typing, InputMethodMessagesAndTheirSwitch) {
   } cases[] = {
       {true, plat::kMsgImeStartComposition, 0, u"", true, {u"edNameIME_STARTCOMP|"}, u""},
       {true, plat::kMsgImeComposition, 0, u"未完", true, {}, u""},  // no result yet
-      {true, plat::kMsgImeComposition, plat::kImeResultString, u"星系", false, {u"edNameIME|"}, u"星系"},
+      {true, plat::kMsgImeComposition, plat::kImeResultString, u"星系", false, {u"edNameIME|星系"}, u"星系"},
       {true, plat::kMsgImeComposition, plat::kImeResultString, u"", false, {}, u""},
       {true,
        plat::kMsgImeComposition,
        plat::kImeResultString,
        longText,
        false,
-       {u"edNameIME|"},
+       {u"edNameIME|" + longText.substr(0, 255)},
        longText.substr(0, 255)},
       {true, plat::kMsgImeEndComposition, 0, u"", true, {u"edNameIME_ENDCOMP|"}, longText.substr(0, 255)},
       {false, plat::kMsgImeStartComposition, 0, u"", true, {}, longText.substr(0, 255)},
       {false, plat::kMsgImeComposition, plat::kImeResultString, u"月", true, {}, longText.substr(0, 255)},
       {false, plat::kMsgImeEndComposition, 0, u"", true, {}, longText.substr(0, 255)},
-      {true, plat::kMsgImeComposition, plat::kImeResultString, u"月", false, {u"edNameIME|"}, u"月"},
+      {true, plat::kMsgImeComposition, plat::kImeResultString, u"月", false, {u"edNameIME|月"}, u"月"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(::testing::Message()

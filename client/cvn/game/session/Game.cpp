@@ -653,6 +653,8 @@ int Game::OnConnectionClosed(ACE_Message_Block* block) {
     Vorn::GetHtmlLog().Notice(u"Login Server断开：%s", text.c_str());
   } else if (goodbye_) {
     Vorn::GetHtmlLog().Notice(u"Login Server断开.");
+    // Clearing the screens above took the goodbye's box away: the login screen shows it.
+    if (!goodbyeText_.empty()) PostNotice(goodbyeText_);
   } else {
     PostNotice(u"CONNECT_CLOSED");
   }
@@ -670,6 +672,7 @@ int Game::OnCommand(uint16_t code, ACE_Message_Block* block) {
   switch (code) {
     case cmd::kGoodbye:
       goodbye_ = true;
+      goodbyeText_ = Vorn::AnsiToWide(NarrowPayload(b));
       OnNotice(b);
       return 0;
     case cmd::kNotice:

@@ -271,6 +271,7 @@ class Game : public Vorn::CmdDispatch, public Vorn::EventBase, public Vorn::Puls
   int32_t lastMouseX_ = 0;
   int32_t lastMouseY_ = 0;
   bool goodbye_ = false;
+  std::u16string goodbyeText_;  // the server's goodbye, shown again on the login screen
   int32_t playerId_ = 0;
   // 14. The views and the exchange rate.
   Galaxy galaxy_{this};
